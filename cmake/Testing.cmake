@@ -1,0 +1,28 @@
+# corvel_add_test(NAME name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
+if(CORVEL_TESTS)
+  if(WIN32)
+    if(NOT TARGET gtest_main)
+      set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+      add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+    set(CORVEL_GTEST_LIBS gtest_main gmock)
+  else()
+    find_package(GTest REQUIRED)
+    set(CORVEL_GTEST_LIBS GTest::gtest_main GTest::gmock)
+  endif()
+  include(GoogleTest)
+endif()
+
+function(corvel_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${CORVEL_GTEST_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CORVEL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  if(WIN32)
+    # Win32 tests run under Wine from tools/test-win32, not through CTest discovery.
+    set_property(GLOBAL APPEND PROPERTY CORVEL_WIN32_TESTS ${T_NAME})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

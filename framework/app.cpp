@@ -1,0 +1,95 @@
+#include "app.h"
+
+#include "app_shared.h"
+
+namespace {
+
+Runtime& runtime(const AppRef& app) { return *app.shared->runtime; }
+
+}  // namespace
+
+AppRef make_app(std::shared_ptr<const AppContext> context) {
+    auto shared = std::make_shared<AppShared>();
+    shared->context = std::move(context);
+    return AppRef{std::move(shared)};
+}
+
+void add_plugin(AppBuilder& builder, Plugin plugin) { builder.plugins.push_back(std::move(plugin)); }
+void set_setup_hook(AppBuilder& builder, SetupHook hook) { builder.setup_hook = std::move(hook); }
+void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler) {
+    builder.page_load_handler = std::move(handler);
+}
+
+const AppContext& app_context(const AppRef& app) { return *app.shared->context; }
+
+std::optional<WindowRef> find_window(const AppRef& app, std::string_view label) {
+    for (auto& existing : runtime(app).window_labels()) {
+        if (existing == label) return WindowRef{app, std::move(existing)};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> window_labels(const AppRef& app) { return runtime(app).window_labels(); }
+
+Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& content,
+                               WindowOptions options) {
+    auto built = runtime(app).build_window(app, label, content, std::move(options));
+    if (!built) return std::unexpected(built.error());
+    return WindowRef{app, std::move(label)};
+}
+
+Result<> eval_script(const WindowRef& w, std::string script) {
+    return runtime(w.app).eval_script(w.label, std::move(script));
+}
+Result<> show_window(const WindowRef& w) { return runtime(w.app).show_window(w.label); }
+Result<> focus_window(const WindowRef& w) { return runtime(w.app).focus_window(w.label); }
+Result<> close_window(const WindowRef& w) { return runtime(w.app).close_window(w.label); }
+Result<> hide_window(const WindowRef& w) { return runtime(w.app).hide_window(w.label); }
+Result<> navigate_window(const WindowRef& w, const Url& url) {
+    return runtime(w.app).navigate_window(w.label, url);
+}
+
+void run_on_event_loop(const AppRef& app, std::function<void()> fn) {
+    runtime(app).run_on_event_loop(std::move(fn));
+}
+
+void listen_event(const AppRef& app, std::string event, EventHandler handler) {
+    std::lock_guard lock(app.shared->mutex);
+    app.shared->listeners.emplace(std::move(event), std::move(handler));
+}
+
+// Handlers run on the caller's thread, in subscription order; a listener added later does not
+// see earlier announcements.
+void emit_event(const AppRef& app, std::string_view event, std::string payload) {
+    std::vector<EventHandler> handlers;
+    {
+        std::lock_guard lock(app.shared->mutex);
+        auto [first, last] = app.shared->listeners.equal_range(event);
+        for (auto it = first; it != last; ++it) handlers.push_back(it->second);
+    }
+    for (auto& handler : handlers) handler(app, payload);
+}
+
+Result<> spawn_thread(const AppRef& app, std::function<void()> body) {
+    return runtime(app).spawn_thread(std::move(body));
+}
+void spawn_task(const AppRef& app, std::function<void()> task) {
+    runtime(app).spawn_task(std::move(task));
+}
+Instant monotonic_now(const AppRef& app) { return runtime(app).now(); }
+Duration elapsed_since(const AppRef& app, Instant start) {
+    return std::max(Duration::zero(), runtime(app).now() - start);
+}
+void sleep_for(const AppRef& app, Duration duration) { runtime(app).sleep_for(duration); }
+void restart_app(const AppRef& app) { runtime(app).restart(); }
+
+void set_facility_state(const AppRef& app, std::type_index type, std::shared_ptr<void> state) {
+    std::lock_guard lock(app.shared->mutex);
+    app.shared->facilities[type] = std::move(state);
+}
+
+std::shared_ptr<void> facility_state(const AppRef& app, std::type_index type) {
+    std::lock_guard lock(app.shared->mutex);
+    auto it = app.shared->facilities.find(type);
+    return it == app.shared->facilities.end() ? nullptr : it->second;
+}

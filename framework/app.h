@@ -1,0 +1,154 @@
+// The webview window framework as the shell sees it: the application, its windows, events,
+// threads, tasks and clock. One runtime implements it per toolkit (framework/gtk) and one for
+// tests (framework/testing); the shell never sees which.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "error.h"
+#include "url.h"
+
+struct AppContext;
+struct Runtime;
+struct AppShared;
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+using Duration = std::chrono::nanoseconds;
+
+// The running application: cheap to copy, safe to use from any thread.
+struct AppRef {
+    std::shared_ptr<AppShared> shared;
+};
+
+// One window, looked up by label for one operation. It holds no toolkit object: an operation
+// on a window that has closed meanwhile fails with an error.
+struct WindowRef {
+    AppRef app;
+    std::string label;
+};
+
+// The web view whose page loads, as the page-load handler receives it.
+struct Webview {
+    AppRef app;
+    std::string label;
+};
+
+enum class LoadPhase { Started = 0, Finished = 1 };
+
+struct PageLoadNotice {
+    std::string url;
+    LoadPhase phase;
+};
+
+enum class Visible { No, Yes };
+enum class Centered { No, Yes };
+enum class Resizable { No, Yes };
+enum class Decorations { No, Yes };
+enum class AlwaysOnTop { No, Yes };
+enum class Focused { No, Yes };
+
+// Decides, before the web view moves to a URL, whether the move may proceed.
+using NavigationHandler = std::function<bool(const Url&)>;
+
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+};
+
+struct WindowOptions {
+    std::string title;
+    LogicalSize inner_size{800, 600};
+    std::optional<LogicalSize> min_inner_size;
+    Visible visible = Visible::Yes;
+    Centered centered = Centered::No;
+    Resizable resizable = Resizable::Yes;
+    Decorations decorations = Decorations::Yes;
+    AlwaysOnTop always_on_top = AlwaysOnTop::No;
+    Focused focused = Focused::Yes;
+    // Scripts run in the top frame of every page, before the page's own scripts.
+    std::vector<std::string> init_scripts;
+    NavigationHandler navigation_handler;
+};
+
+using SetupHook = std::function<Result<>(AppRef)>;
+using PageLoadHandler = std::function<void(const Webview&, const PageLoadNotice&)>;
+using EventHandler = std::function<void(AppRef, std::string_view payload)>;
+
+// A platform facility: set up during build_app in registration order. Its page scripts join
+// the initialization scripts of every web view.
+struct Plugin {
+    std::string name;
+    std::function<Result<>(AppRef)> setup;
+    std::vector<std::string> page_scripts;
+};
+
+struct AppBuilder {
+    std::vector<Plugin> plugins;
+    SetupHook setup_hook;
+    PageLoadHandler page_load_handler;
+};
+
+void add_plugin(AppBuilder& builder, Plugin plugin);
+void set_setup_hook(AppBuilder& builder, SetupHook hook);
+void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler);
+
+// Creates the event loop and sets up the plugins in order. Defined by the toolkit runtime.
+Result<AppRef> build_app(AppBuilder builder, AppContext context);
+// Runs the event loop on the calling thread; the process ends inside it.
+[[noreturn]] void run_app(AppRef app);
+
+const AppContext& app_context(const AppRef& app);
+
+// Windows. Every operation may be called from any thread and returns without waiting for the
+// event loop, except build_window, which runs on the event-loop thread.
+std::optional<WindowRef> find_window(const AppRef& app, std::string_view label);
+Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& content,
+                               WindowOptions options);
+Result<> eval_script(const WindowRef& window, std::string script);
+Result<> show_window(const WindowRef& window);
+Result<> focus_window(const WindowRef& window);
+Result<> close_window(const WindowRef& window);
+Result<> hide_window(const WindowRef& window);
+Result<> navigate_window(const WindowRef& window, const Url& url);
+std::vector<std::string> window_labels(const AppRef& app);
+
+// Runs the function on the event-loop thread, queued behind earlier calls.
+void run_on_event_loop(const AppRef& app, std::function<void()> fn);
+
+// Application events: native code only; pages can neither emit nor listen.
+void listen_event(const AppRef& app, std::string event, EventHandler handler);
+void emit_event(const AppRef& app, std::string_view event, std::string payload);
+
+// Threads, tasks and the clock go through the runtime so that tests can run them on virtual
+// time. spawn_thread starts a detached thread with the platform's default stack.
+Result<> spawn_thread(const AppRef& app, std::function<void()> body);
+// Runs the task on the framework's worker runtime; nothing waits for it.
+void spawn_task(const AppRef& app, std::function<void()> task);
+Instant monotonic_now(const AppRef& app);
+Duration elapsed_since(const AppRef& app, Instant start);
+void sleep_for(const AppRef& app, Duration duration);
+
+// Starts a new copy of the program with the same arguments and ends this one.
+void restart_app(const AppRef& app);
+
+// Facility state, one value per type, set during the facility's set-up.
+void set_facility_state(const AppRef& app, std::type_index type, std::shared_ptr<void> state);
+std::shared_ptr<void> facility_state(const AppRef& app, std::type_index type);
+
+template <class T>
+void set_facility(const AppRef& app, std::shared_ptr<T> state) {
+    set_facility_state(app, typeid(T), std::move(state));
+}
+
+template <class T>
+std::shared_ptr<T> facility(const AppRef& app) {
+    return std::static_pointer_cast<T>(facility_state(app, typeid(T)));
+}

@@ -1,0 +1,35 @@
+// Code point classes of the URL standard, and UTF-8 handling of untrusted bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace url_detail {
+
+inline bool is_ascii_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_hex_digit(char c) {
+    return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline bool is_ascii_alphanumeric(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+inline bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool is_forbidden_host_code_point(char c);
+bool is_forbidden_domain_code_point(char c);
+
+// The input with invalid UTF-8 sequences replaced by U+FFFD (maximal subparts, as the
+// Encoding Standard's decoder does), so that every later step sees scalar values only.
+std::string to_valid_utf8(std::string_view bytes);
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+// Decodes well-formed UTF-8.
+std::u32string utf8_to_utf32(std::string_view utf8);
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace url_detail
