@@ -1,0 +1,176 @@
+// UTS #46 ToASCII around the platform's IDNA lookup. The lookup (libidn2, or the system's
+// on Windows) applies IDNA2008's hyphen and length rules, which the URL standard turns
+// off, so labels are handed to it in hyphen-free pieces and the result is put together
+// and Punycode-encoded here.
+#include "idna.h"
+
+#include <optional>
+#include <vector>
+
+#include "code_points.h"
+#include "punycode.h"
+
+namespace url_detail {
+
+namespace {
+
+constexpr std::u32string_view kAcePrefix = U"xn--";
+
+bool has_ace_prefix(std::u32string_view label) {
+    return label.starts_with(kAcePrefix);
+}
+
+bool needs_idna(std::string_view domain) {
+    if (!is_ascii(domain)) return true;
+    for (size_t start = 0; start < domain.size();) {
+        size_t dot = domain.find('.', start);
+        std::string_view label =
+            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+            label[2] == '-' && label[3] == '-') {
+            return true;
+        }
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return false;
+}
+
+bool is_ascii_letter(char32_t c) {
+    return c < 0x80 && is_ascii_alpha(static_cast<char>(c));
+}
+
+// The mapped form of a piece (no hyphens, some non-ASCII). A piece the lookup finds too
+// long is split between two ASCII letters, where no UTS #46 rule looks across.
+std::optional<std::u32string> map_piece(std::u32string_view piece) {
+    std::string utf8;
+    for (char32_t c : piece) append_utf8(utf8, c);
+    IdnaLookup lookup = idna_lookup_label(utf8);
+    if (lookup.status == IdnaStatus::too_long) {
+        for (size_t d = 0; d < piece.size() / 2; ++d) {
+            for (size_t cut : {piece.size() / 2 - d, piece.size() / 2 + d}) {
+                if (cut == 0 || cut >= piece.size()) continue;
+                if (!is_ascii_letter(piece[cut - 1]) || !is_ascii_letter(piece[cut])) continue;
+                std::optional<std::u32string> head = map_piece(piece.substr(0, cut));
+                std::optional<std::u32string> tail = map_piece(piece.substr(cut));
+                if (!head || !tail) return std::nullopt;
+                return *head + *tail;
+            }
+        }
+        return std::nullopt;
+    }
+    if (lookup.status != IdnaStatus::ok) return std::nullopt;
+    std::string_view ascii = lookup.ascii;
+    if (!ascii.starts_with("xn--")) return utf8_to_utf32(ascii);
+    return punycode_decode(ascii.substr(4));
+}
+
+// Mapping and validation of a label that does not start with "xn--".
+std::optional<std::u32string> map_label(std::u32string_view label) {
+    std::u32string mapped;
+    for (size_t start = 0; start <= label.size();) {
+        size_t hyphen = label.find(U'-', start);
+        std::u32string_view piece =
+            label.substr(start, hyphen == label.npos ? hyphen : hyphen - start);
+        bool ascii = true;
+        for (char32_t c : piece) ascii = ascii && c < 0x80;
+        if (ascii) {
+            mapped += piece;
+        } else {
+            std::optional<std::u32string> m = map_piece(piece);
+            if (!m) return std::nullopt;
+            mapped += *m;
+        }
+        if (hyphen == label.npos) break;
+        mapped += U'-';
+        start = hyphen + 1;
+    }
+    return mapped;
+}
+
+// An "xn--" label must decode to a non-ASCII label that is already mapped and valid.
+std::optional<std::string> check_ace_label(std::u32string_view label) {
+    std::string ascii;
+    for (char32_t c : label) {
+        if (c >= 0x80) return std::nullopt;
+        ascii += static_cast<char>(c);
+    }
+    std::optional<std::u32string> decoded = punycode_decode(std::string_view(ascii).substr(4));
+    if (!decoded || decoded->empty() || has_ace_prefix(*decoded)) return std::nullopt;
+    bool all_ascii = true;
+    for (char32_t c : *decoded) all_ascii = all_ascii && c < 0x80;
+    if (all_ascii) return std::nullopt;
+    std::optional<std::u32string> remapped = map_label(*decoded);
+    if (!remapped || *remapped != *decoded) return std::nullopt;
+    return ascii;
+}
+
+std::optional<std::string> label_to_ascii(std::u32string_view label) {
+    if (has_ace_prefix(label)) return check_ace_label(label);
+    std::optional<std::u32string> mapped = map_label(label);
+    if (!mapped) return std::nullopt;
+    bool all_ascii = true;
+    for (char32_t c : *mapped) all_ascii = all_ascii && c < 0x80;
+    std::string out;
+    if (all_ascii) {
+        for (char32_t c : *mapped) out += static_cast<char>(c);
+        return out;
+    }
+    std::optional<std::string> encoded = punycode_encode(*mapped);
+    if (!encoded) return std::nullopt;
+    return "xn--" + *encoded;
+}
+
+// Label separators and the hyphen look-alikes that UTS #46 maps to ASCII, applied before
+// labels are split, together with ASCII lower-casing.
+char32_t premap(char32_t c) {
+    switch (c) {
+        case 0x3002:
+        case 0xFF0E:
+        case 0xFF61:
+            return U'.';
+        case 0xFE63:
+        case 0xFF0D:
+            return U'-';
+        default:
+            return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
+    }
+}
+
+std::optional<std::string> idna_to_ascii(std::string_view domain) {
+    std::u32string cps = utf8_to_utf32(domain);
+    for (char32_t& c : cps) c = premap(c);
+    std::string out;
+    std::u32string_view rest = cps;
+    for (;;) {
+        size_t dot = rest.find(U'.');
+        std::optional<std::string> label = label_to_ascii(rest.substr(0, dot));
+        if (!label) return std::nullopt;
+        out += *label;
+        if (dot == rest.npos) break;
+        out += '.';
+        rest.remove_prefix(dot + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> domain_to_ascii(std::string_view domain) {
+    std::string result;
+    if (needs_idna(domain)) {
+        std::optional<std::string> converted = idna_to_ascii(domain);
+        if (!converted) return fail("invalid international domain name");
+        result = std::move(*converted);
+    } else {
+        result.reserve(domain.size());
+        for (char c : domain) result += ascii_lower(c);
+    }
+    if (result.empty()) return fail("empty host");
+    for (char c : result) {
+        if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in host");
+    }
+    return result;
+}
+
+}  // namespace url_detail

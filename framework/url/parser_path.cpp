@@ -1,0 +1,155 @@
+// The states after the authority: path segments (with "." and ".." resolved), opaque
+// paths, the query and the fragment.
+#include "code_points.h"
+#include "parser_context.h"
+#include "percent_encoding.h"
+
+namespace url_detail {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
+bool is_single_dot(std::string_view s) {
+    return s == "." || equals_ignoring_case(s, "%2e");
+}
+
+bool is_double_dot(std::string_view s) {
+    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
+           equals_ignoring_case(s, "%2e%2e");
+}
+
+Result<void> run_path_start(Parser& p, int c) {
+    if (p.special) {
+        p.state = State::path;
+        if (c != '/' && c != '\\') --p.pointer;
+    } else if (c == '?') {
+        p.start_query();
+    } else if (c == '#') {
+        p.start_fragment();
+    } else if (c != kEof) {
+        p.state = State::path;
+        if (c != '/') --p.pointer;
+    }
+    return {};
+}
+
+void end_segment(Parser& p, int c) {
+    bool slash = c == '/' || (p.special && c == '\\');
+    if (is_double_dot(p.buffer)) {
+        path_shorten(p.url);
+        if (!slash) path_append(p.url, "");
+    } else if (is_single_dot(p.buffer)) {
+        if (!slash) path_append(p.url, "");
+    } else {
+        if (p.url.scheme == "file" && p.url.path.empty() && is_windows_drive_letter(p.buffer)) {
+            p.buffer[1] = ':';
+        }
+        path_append(p.url, p.buffer);
+    }
+    p.buffer.clear();
+}
+
+Result<void> run_path(Parser& p, int c) {
+    if (c == kEof || c == '/' || (p.special && c == '\\') || c == '?' || c == '#') {
+        end_segment(p, c);
+        if (c == '?') p.start_query();
+        if (c == '#') p.start_fragment();
+    } else {
+        append_percent_encoded(p.buffer, static_cast<char>(c), EncodeSet::path);
+    }
+    return {};
+}
+
+void strip_trailing_spaces(std::string& path) {
+    size_t end = path.find_last_not_of(' ');
+    path.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+Result<void> run_opaque_path(Parser& p, int c) {
+    if (c == '?' || c == '#' || c == kEof) {
+        strip_trailing_spaces(p.url.path);
+        if (c == '?') p.start_query();
+        if (c == '#') p.start_fragment();
+    } else {
+        append_percent_encoded(p.url.path, static_cast<char>(c), EncodeSet::c0_control);
+    }
+    return {};
+}
+
+Result<void> run_query(Parser& p, int c) {
+    if (c != '#' && c != kEof) {
+        // Bytes go straight into the query; percent-encoding them one by one is the same
+        // as encoding the buffer at the end, since input is UTF-8.
+        append_percent_encoded(*p.url.query, static_cast<char>(c),
+                               p.special ? EncodeSet::special_query : EncodeSet::query);
+        return {};
+    }
+    if (c == '#') p.start_fragment();
+    return {};
+}
+
+}  // namespace
+
+Result<void> run_path_states(Parser& p, int c) {
+    switch (p.state) {
+        case State::path_start:
+            return run_path_start(p, c);
+        case State::path:
+            return run_path(p, c);
+        case State::opaque_path:
+            return run_opaque_path(p, c);
+        case State::query:
+            return run_query(p, c);
+        case State::fragment:
+            if (c != kEof)
+                append_percent_encoded(*p.url.fragment, static_cast<char>(c), EncodeSet::fragment);
+            return {};
+        default:
+            return {};
+    }
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+    return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+    return is_windows_drive_letter(s) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::string_view s) {
+    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+    return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
+}
+
+void path_append(Url& url, std::string_view segment) {
+    url.path += '/';
+    url.path += segment;
+}
+
+std::string_view path_first_segment(const Url& url) {
+    std::string_view path = url.path;
+    if (path.empty()) return {};
+    path.remove_prefix(1);
+    return path.substr(0, path.find('/'));
+}
+
+void path_shorten(Url& url) {
+    size_t last = url.path.rfind('/');
+    if (last == std::string::npos) return;
+    bool single = last == 0;
+    if (url.scheme == "file" && single &&
+        is_normalized_windows_drive_letter(std::string_view(url.path).substr(1))) {
+        return;
+    }
+    url.path.erase(last);
+}
+
+}  // namespace url_detail

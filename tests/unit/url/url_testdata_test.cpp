@@ -1,0 +1,128 @@
+// The URL standard's shared test data, run as one table each.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "url.h"
+
+namespace {
+
+using nlohmann::json;
+
+json load(const std::string& name) {
+    std::ifstream in(std::string(CORVEL_SHARED_DIR) + "/fixtures/url/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return json::parse(text.str(), nullptr, false);
+}
+
+// Cases we do not pass, with the reason. Each must still fail, so the list stays honest.
+const std::map<std::string, std::string>& expected_failures() {
+    // libidn2 applies IDNA2008's DISALLOWED to the symbols that UTS #46 keeps valid
+    // (its "NV8" code points, such as U+2603 and U+2020); telling them apart needs the
+    // Unicode IDNA mapping table, which libidn2 does not expose.
+    static const std::string nv8 = "libidn2 rejects a UTS #46 NV8 symbol";
+    static const std::map<std::string, std::string> cases = {
+        {"ftp://%e2%98%83", nv8},
+        {"https://%e2%98%83", nv8},
+        {"a\u2020--", nv8},
+        {"-\u2020", nv8},
+        {"x01234567890123456789012345678901234567890123456789012345678901\u2020", nv8},
+    };
+    return cases;
+}
+
+std::string with_prefix(std::string_view prefix, const std::optional<std::string>& value) {
+    if (!value || value->empty()) return "";
+    return std::string(prefix) + *value;
+}
+
+std::string port_text(const Url& url) {
+    return url.port ? std::to_string(*url.port) : "";
+}
+
+// The components as the test data names them (the URL API's getters).
+std::map<std::string, std::string> components(const Url& url) {
+    std::string hostname = url.host.value_or("");
+    std::string port = port_text(url);
+    return {
+        {"href", url_href(url)},
+        {"protocol", url.scheme + ":"},
+        {"username", url.username},
+        {"password", url.password},
+        {"host", port.empty() ? hostname : hostname + ":" + port},
+        {"hostname", hostname},
+        {"port", port},
+        {"pathname", url.path},
+        {"search", with_prefix("?", url.query)},
+        {"hash", with_prefix("#", url.fragment)},
+        {"origin", url_origin(url)},
+    };
+}
+
+// Empty when the case passes, else what differs.
+std::string check_case(const json& c) {
+    std::optional<Url> base;
+    if (c["base"].is_string()) {
+        Result<Url> parsed = parse_url(c["base"].get<std::string>());
+        if (!parsed) return c.contains("failure") ? "" : "base does not parse";
+        base = *parsed;
+    }
+    std::string input = c["input"].get<std::string>();
+    Result<Url> url = base ? parse_url(input, *base) : parse_url(input);
+    if (c.contains("failure")) return url ? "parsed as " + url_href(*url) : "";
+    if (!url) return "failed: " + url.error().message;
+    std::string diff;
+    for (const auto& [name, value] : components(*url)) {
+        if (!c.contains(name)) continue;
+        std::string want = c[name].get<std::string>();
+        if (value != want) diff += name + " is \"" + value + "\", want \"" + want + "\"; ";
+    }
+    return diff;
+}
+
+TEST(UrlTestData, EveryCaseOfTheSharedTestDataPasses) {
+    json cases = load("urltestdata.json");
+    ASSERT_TRUE(cases.is_array());
+    size_t run = 0;
+    for (const json& c : cases) {
+        if (!c.is_object()) continue;
+        ++run;
+        std::string input = c["input"].get<std::string>();
+        std::string base = c["base"].is_string() ? c["base"].get<std::string>() : "(none)";
+        std::string diff = check_case(c);
+        auto known = expected_failures().find(input);
+        if (known != expected_failures().end()) {
+            EXPECT_FALSE(diff.empty()) << "now passes, drop it from the list: " << input;
+            continue;
+        }
+        EXPECT_EQ(diff, "") << "input \"" << input << "\" base \"" << base << "\"";
+    }
+    EXPECT_GT(run, 800u);
+}
+
+TEST(UrlTestData, EveryHostOfTheToAsciiDataPasses) {
+    json cases = load("toascii.json");
+    ASSERT_TRUE(cases.is_array());
+    for (const json& c : cases) {
+        if (!c.is_object()) continue;
+        std::string input = c["input"].get<std::string>();
+        Result<Url> url = parse_url("https://" + input + "/x");
+        auto known = expected_failures().find(input);
+        bool passes = c["output"].is_null() ? !url.has_value()
+                                            : url && url->host == c["output"].get<std::string>();
+        if (known != expected_failures().end()) {
+            EXPECT_FALSE(passes) << "now passes, drop it from the list: " << input;
+            continue;
+        }
+        EXPECT_TRUE(passes) << "input \"" << input << "\" gave "
+                            << (url ? url->host.value_or("(no host)")
+                                    : "failure: " + url.error().message);
+    }
+}
+
+}  // namespace
