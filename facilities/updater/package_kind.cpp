@@ -38,7 +38,8 @@ extern "C" [[gnu::used]] const volatile char PACKAGE_KIND_MARKER[PACKAGE_KIND_MA
 };
 
 PackageKind package_kind_from_marker(std::string_view marker) {
-    if (marker.size() != PACKAGE_KIND_MARKER_SIZE || !marker.starts_with(PACKAGE_KIND_MARKER_PREFIX)) {
+    if (marker.size() != PACKAGE_KIND_MARKER_SIZE ||
+        !marker.starts_with(PACKAGE_KIND_MARKER_PREFIX)) {
         return PackageKind::Unknown;
     }
     std::string_view code = marker.substr(PACKAGE_KIND_MARKER_PREFIX.size());

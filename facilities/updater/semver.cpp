@@ -36,7 +36,8 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view s, Part part
     std::vector<std::string> out;
     for (auto piece : std::views::split(s, '.')) {
         std::string_view id(piece.begin(), piece.end());
-        if (!is_identifier(id)) return fail("invalid version identifier \"" + std::string(id) + "\"");
+        if (!is_identifier(id))
+            return fail("invalid version identifier \"" + std::string(id) + "\"");
         if (part == Part::PreRelease && is_digits(id) && id.size() > 1 && id.front() == '0') {
             return fail("leading zero in pre-release identifier \"" + std::string(id) + "\"");
         }
@@ -91,7 +92,8 @@ Result<SemVer> parse_semver(std::string_view text) {
     }
     std::vector<std::string_view> core;
     for (auto piece : std::views::split(rest, '.')) core.emplace_back(piece.begin(), piece.end());
-    if (core.size() != 3) return fail("not a major.minor.patch version: \"" + std::string(text) + "\"");
+    if (core.size() != 3)
+        return fail("not a major.minor.patch version: \"" + std::string(text) + "\"");
     SemVer v;
     std::uint64_t* fields[] = {&v.major, &v.minor, &v.patch};
     for (std::size_t i = 0; i < 3; ++i) {

@@ -6,7 +6,7 @@ using json = nlohmann::json;
 
 // Builds the document without recursion and notes duplicate member names on the way.
 class DuplicateRecorder {
-public:
+  public:
     explicit DuplicateRecorder(StrictJson& out) : out_(out) {}
 
     bool null() { return add(json(nullptr)); }
@@ -33,7 +33,7 @@ public:
         return false;
     }
 
-private:
+  private:
     json* place(json value) {
         if (stack_.empty()) {
             out_.value = std::move(value);
