@@ -30,7 +30,7 @@ std::string window_icon_source() {
 
 bool parse_size(std::string_view text, unsigned& size) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-    return error == std::errc{} && end == text.data() + text.size() && size >= 32 && size <= 1024;
+    return error == std::errc{} && end == text.data() + text.size() && size >= 16 && size <= 1024;
 }
 
 bool write_file(const char* path, std::string_view bytes) {
