@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the main road: splash, hidden main window, reveal, desktop token,
+offline fallback, navigation to foreign sites, and the local pages' security policy.
+
+    main_road.py CASE --program PATH --out DIR --remote-app-url URL --maker-domain D
+                 --local-origin ORIGIN
+
+Each case is one CTest test; it runs in namespaces of its own (see sandbox.py)."""
+
+import sys
+import time
+import urllib.parse
+
+import harness
+import pages
+import sandbox
+import xdisplay
+from harness import BULLSEYE, INK, MAIN_SIZE, PAPER, SPLASH_SIZE, check
+
+MIN_REVEAL_S = 3.980
+OFFLINE_AFTER_S = 15.0
+BOOT_TIMEOUT_S = 20
+
+
+def serve_index(world, after_load="", on_request=None, extra_pages=None):
+    site = {"/": pages.index(after_load), **(extra_pages or {})}
+    world.serve(pages.routes_for(world.settings.app_host, site), on_request)
+
+
+def is_report(where):
+    return lambda r: r.route == "/report" and r.query.get("where") == where
+
+
+def wait_for_main(world, timeout=BOOT_TIMEOUT_S):
+    main, at = world.wait_for_window(MAIN_SIZE, timeout)
+    check(main, f"main window ({MAIN_SIZE[0]}x{MAIN_SIZE[1]}) not shown within {timeout} s")
+    return main, at
+
+
+def splash_painted(world):
+    serve_index(world)
+    world.launch()
+    splash, _ = world.wait_for_window(SPLASH_SIZE, 10)
+    check(splash, "no 460x340 splash window appeared")
+    check(not splash.decorated, "the splash window has decorations")
+    time.sleep(1.5)
+    shot = world.screenshot("splash", splash)
+    check(shot.share_of(INK) > 0.6, f"splash background is not ink: {shot.share_of(INK):.2f}")
+    check(shot.count_of(BULLSEYE, 40) > 50, "the red mark is not painted in the splash")
+
+
+def main_hidden_while_loading(world):
+    seen = []
+
+    def look_at_windows(request):
+        if request.route == "/" and not seen:
+            seen.append([w.size for w in world.mapped()])
+
+    serve_index(world, on_request=look_at_windows)
+    world.launch()
+    first = world.log.wait_for(lambda r: r.route == "/", BOOT_TIMEOUT_S)
+    check(first and first.host == world.settings.app_host,
+          f"the remote application was not asked for by main: {world.log.all()}")
+    check(seen[0] == [SPLASH_SIZE], f"windows mapped while main loads: {seen[0]}")
+
+
+def reveal_after_minimum(world):
+    serve_index(world)
+    _, started = world.launch()
+    main, shown_at = wait_for_main(world)
+    elapsed = shown_at - started
+    check(elapsed >= MIN_REVEAL_S, f"main revealed {elapsed:.3f} s after start")
+    check(elapsed < MIN_REVEAL_S + 4, f"main revealed late: {elapsed:.3f} s after start")
+    check(main.decorated, "main window lacks decorations")
+    gone_at = world.wait_for_no_window(SPLASH_SIZE, 2)
+    check(gone_at is not None, "the splash window is still shown after the reveal")
+    time.sleep(0.5)
+    shot = world.screenshot("main", main)
+    blue = xdisplay.hex_colour(pages.REMOTE_BLUE)
+    check(shot.share_of(blue) > 0.5, "main does not show the remote application")
+    print(f"main revealed {elapsed * 1000:.0f} ms after exec; splash gone "
+          f"{(gone_at - started) * 1000:.0f} ms after exec")
+
+
+def desktop_token(world):
+    serve_index(world)
+    world.launch()
+    top = world.log.wait_for(is_report("top"), BOOT_TIMEOUT_S)
+    frame = world.log.wait_for(is_report("frame"), 5)
+    check(top and top.query["token"] == "VizUvozivDesktop/2.0",
+          f"top frame saw {top and top.query}")
+    check(frame and frame.query["token"] == "undefined", f"iframe saw {frame and frame.query}")
+
+
+def offline_then_retry(world):
+    _, started = world.launch()
+    main, shown_at = wait_for_main(world, OFFLINE_AFTER_S + 10)
+    elapsed = shown_at - started
+    check(elapsed >= OFFLINE_AFTER_S, f"main shown {elapsed:.1f} s after start, before the fallback")
+    check(elapsed < OFFLINE_AFTER_S + 5, f"offline page shown late: {elapsed:.1f} s")
+    check(world.wait_for_no_window(SPLASH_SIZE, 2) is not None, "splash still shown")
+    time.sleep(0.5)
+    shot = world.screenshot("offline", main)
+    check(shot.share_of(PAPER, 3) > 0.6, "the offline page's paper background is not painted")
+    check(shot.count_of(BULLSEYE, 40) > 20, "the offline page's red dot is not painted")
+    serve_index(world)
+    back = world.log.wait_for(lambda r: r.route == "/", 22)
+    check(back, "the offline page did not go back to the remote application")
+    after = back.at - shown_at
+    check(12 <= after <= 18, f"the retry came {after:.1f} s after the offline page was shown")
+    check(back.host == world.settings.app_host and back.path == "/", f"retry went to {back}")
+    print(f"offline page shown {elapsed:.2f} s after exec; retry {after:.2f} s later")
+
+
+def foreign_address(action, url):
+    """A case where the remote page tries to leave for a foreign site: action(world, main)
+    makes it try once; the address must reach the stand-in browser once and main stay."""
+
+    def case(world):
+        serve_index(world, after_load=action if isinstance(action, str) else "")
+        world.launch()
+        main, _ = wait_for_main(world)
+        time.sleep(0.5)
+        if callable(action):
+            action(world, main)
+        acted_at = time.monotonic()
+        xdisplay.wait_for(lambda: world.opened_in_browser(), 5)
+        time.sleep(1.5)
+        opened = world.opened_in_browser()
+        check(opened == [url], f"the browser was asked to open {opened}, not [{url}] once")
+        foreign = world.log.matching(lambda r: r.host != world.settings.app_host)
+        check(not foreign, f"main loaded a foreign page: {foreign}")
+        alive = world.log.matching(lambda r: is_report("alive")(r) and r.at > acted_at + 1)
+        check(alive, "the remote page in main stopped running after the attempt")
+        check([w.size for w in world.mapped()] == [MAIN_SIZE],
+              f"windows after the attempt: {[w.size for w in world.mapped()]}")
+
+    return case
+
+
+def click_at(y):
+    return lambda world, main: xdisplay.click(world.display, main, 300, y)
+
+
+def local_page_policy(world):
+    """The offline page runs its own (hashed) script, which retries to the address it is given;
+    an unhashed script, here a javascript: address given to that retry, must not run."""
+    local = world.settings.local_origin
+    app = world.settings.remote_app_url
+    leaked = f"{app}report?where=csp-broken"
+    step_two = app + "?step=2"
+    to_offline = lambda target: pages.navigate_script(
+        f"{local}/offline.html?to={urllib.parse.quote(target, safe='')}")
+    serve_index(world, after_load=to_offline(step_two), extra_pages={
+        "/?step=2": pages.index(to_offline(f"javascript:void(location.href='{leaked}')"))})
+    world.launch()
+    main, _ = wait_for_main(world)
+    came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 25)
+    check(came_back, "the offline page's own script did not retry (is its hash listed?)")
+    shot = world.screenshot("offline", main)
+    check(shot.share_of(PAPER, 3) > 0.6, "the offline page's nonce'd style did not apply")
+    time.sleep(18)
+    check(not world.log.matching(is_report("csp-broken")),
+          "an unhashed script (a javascript: address) ran in a local page")
+
+
+CASES = {
+    "splash_painted": splash_painted,
+    "main_hidden_while_loading": main_hidden_while_loading,
+    "reveal_after_minimum": reveal_after_minimum,
+    "desktop_token_top_frame_only": desktop_token,
+    "offline_then_retry": offline_then_retry,
+    "foreign_script_navigation": foreign_address(
+        pages.navigate_script("https://evil.test/"), "https://evil.test/"),
+    "foreign_link_click": foreign_address(click_at(300), "https://evil.test/plain"),
+    "blank_link_click": foreign_address(click_at(100), "https://evil.test/blank"),
+    "window_open_click": foreign_address(click_at(500), "https://evil.test/x"),
+    "local_page_policy": local_page_policy,
+}
+
+
+def main():
+    sandbox.enter_namespaces()
+    settings, args, rest = harness.settings_from_command_line()
+    name = rest[0] if rest else ""
+    if name not in CASES:
+        sys.exit(f"unknown case {name!r}; cases: {', '.join(CASES)}")
+    with harness.World(settings, name) as world:
+        try:
+            CASES[name](world)
+        except harness.Failure as failure:
+            print(f"FAILED {name}: {failure}\nartefacts: {world.dir}")
+            sys.exit(1)
+    print(f"passed {name}")
+
+
+if __name__ == "__main__":
+    main()
