@@ -98,7 +98,9 @@ Result<EmbeddedPage> embed_page(const std::filesystem::path& path, const Options
         auto written = write_file(options.emit_dir / path.filename(), *page);
         if (!written) return std::unexpected(written.error());
     }
-    return EmbeddedPage{"/" + path.filename().string(), std::move(*stream), sha256_source(*script)};
+    std::string key = "/";
+    key += path.filename().string();
+    return EmbeddedPage{std::move(key), std::move(*stream), sha256_source(*script)};
 }
 
 void write_bytes(std::ostringstream& out, const std::vector<std::uint8_t>& bytes) {
