@@ -1,7 +1,7 @@
 # Build-time settings of the program, with the shipped defaults. A test build overrides them with -D.
 set(REMOTE_APP_URL "https://app.bremholt.com/" CACHE STRING "The remote application's address")
 set(MAKER_DOMAIN "bremholt.com" CACHE STRING "The maker's domain")
-set(IDP_SUFFIX_A ".google.com" CACHE STRING "Suffix of the first identity provider's hosts")
+set(IDP_SUFFIX_A ".workos.com" CACHE STRING "Suffix of the first identity provider's hosts")
 set(IDP_SUFFIX_B ".frontegg.io" CACHE STRING "Suffix of the second identity provider's hosts")
 set(ACCOUNT_SIGNIN_HOST "accounts.google.com" CACHE STRING "The third-party account sign-in host")
 set(OFFLINE_DEFAULT_TARGET "https://bremholt.com/app" CACHE STRING "Where the offline page retries by default")

@@ -32,7 +32,7 @@ std::optional<Url> compose_deep_link(const Url& link) {
     // ":port" would change the origin; such a composition is not followed.
     auto composed = parse_url(s);
     if (!composed || !same_origin(*composed, *base)) return std::nullopt;
-    return composed;
+    return std::move(*composed);
 }
 
 void route_deep_link(const AppRef& app, const Url& link) {

@@ -62,7 +62,7 @@ const FinishCase FINISH_CASES[] = {
     {"look_alike_is_not_maker", 500ms, "https://evil" + MAKER + "/", 500, 1280},
     {"offline_page_finishes_at_once", 500ms, "corvel://shell.localhost/offline.html?to=x", 500,
      1280},
-    {"identity_provider_finishes_at_once", 500ms, "https://login.accounts.google.com/", 500, 1280},
+    {"identity_provider_finishes_at_once", 500ms, "https://login" + std::string(IDP_SUFFIX_A) + "/", 500, 1280},
     {"page_without_host_finishes_at_once", 500ms, "about:blank", 500, 1280},
 };
 
@@ -76,6 +76,8 @@ TEST_P(FinishTiming, RevealsMainAndClosesSplash) {
     EXPECT_EQ(ops(), reveal(c.ready_ms, c.show_ms));
     EXPECT_TRUE(BOOTED.load());
 }
+
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.url; }
 
 INSTANTIATE_TEST_SUITE_P(Boot, FinishTiming, ::testing::ValuesIn(FINISH_CASES),
                          [](auto& info) { return std::string(info.param.name); });
@@ -142,7 +144,7 @@ TEST_F(BootFixture, LaterMakerPageWaitsThenDoesNothing) {
     fake.runtime->run_until(500ms);
     load("main", "https://app." + MAKER + "/", LoadPhase::Finished);
     fake.runtime->run_until(600ms);
-    load("main", "https://idp.accounts.google.com/", LoadPhase::Finished);
+    load("main", "https://idp" + std::string(IDP_SUFFIX_A) + "/", LoadPhase::Finished);
     fake.runtime->run_to_end();
     EXPECT_EQ(ops(), reveal(600, 1380));
 }
