@@ -8,7 +8,7 @@ set(OFFLINE_DEFAULT_TARGET "https://bremholt.com/app" CACHE STRING "Where the of
 set(UPDATE_ENDPOINT "https://updates.bremholt.com/vizuvoziv/stable/amd64/desktop/latest.json"
     CACHE STRING "The update manifest's address")
 set(UPDATE_PUBLIC_KEY
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQjJBNUY2QzE4NTFDNzdCOApSV1M0ZHh5RndmYWxzaGtiYk1ZZUZ0cHQ3RTgydlJ2VVVIUTRRZUJzRVNGOFl6dkZTQjlqUFlsawo="
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTFGMkZDNjMyNTQyNjhCRApSV1M5YUVJbFkvenk0ZW9lQktXQzZTSjBGNHVlcTkwTzZITmxkNWt4TTZvbjFkVnFMdE0vdzZyUwo="
     CACHE STRING "The base64 of the update signing key's minisign public-key file")
 set(LOCAL_PAGE_HOST "shell.localhost" CACHE STRING "Host under which the local pages are served")
 set(UPDATE_MAX_PACKAGE_BYTES "1073741824" CACHE STRING "Largest update package accepted, in bytes")
