@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utf8_lossy.h"
+#include "utf8_repair.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string_view path_of(std::string_view url) {
 std::string request_page_name(std::string_view url) {
     std::string_view path = path_of(url);
     if (path.ends_with('/')) path.remove_suffix(1);
-    std::string name = utf8_lossy(percent_decode(path));
+    std::string name = repair_utf8(percent_decode(path));
     if (name.empty()) return "index.html";
     if (name.front() == '/') name.erase(0, 1);
     return name;

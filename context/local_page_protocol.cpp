@@ -6,7 +6,7 @@
 #include "app_context.h"
 #include "content_policy.h"
 #include "local_page_path.h"
-#include "utf8_lossy.h"
+#include "utf8_repair.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ LocalPageResponse serve_local_page(std::string_view window_origin, std::string_v
     response.headers.emplace_back("Access-Control-Allow-Origin", window_origin);
     response.headers.emplace_back("Content-Type", response.mime);
     if (found->key.ends_with(".html")) {
-        body = utf8_lossy(body);
+        body = repair_utf8(body);
         auto policy = compose_policy(body, pages, found->key, content_security_policy, nonce);
         response.headers.emplace_back("Content-Security-Policy", std::move(policy));
     }

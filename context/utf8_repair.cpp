@@ -1,4 +1,4 @@
-#include "utf8_lossy.h"
+#include "utf8_repair.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ Lead lead_of(unsigned char c) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
+std::string repair_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;

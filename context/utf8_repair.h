@@ -5,4 +5,4 @@
 #include <string_view>
 
 // The bytes with every ill-formed sequence (each maximal subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+std::string repair_utf8(std::string_view bytes);
