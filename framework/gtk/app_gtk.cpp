@@ -1,0 +1,66 @@
+// build_app and run_app on GTK: the event loop, the plugins' set-up, the configured windows and
+// the setup hook.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app_context.h"
+#include "app_shared.h"
+#include "configured_windows.h"
+#include "gtk_runtime.h"
+#include "local_pages_gtk.h"
+
+namespace {
+
+constexpr int SETUP_FAILED_STATUS = 101;
+
+std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
+    auto runtime = std::make_unique<GtkRuntime>();
+    runtime->loop_thread = std::this_thread::get_id();
+    runtime->web_context = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
+    runtime->setup_hook = std::move(builder.setup_hook);
+    runtime->page_load_handler = std::move(builder.page_load_handler);
+    register_local_pages(*runtime);
+    return runtime;
+}
+
+Result<> set_up_plugins(const AppRef& app, const std::vector<Plugin>& plugins) {
+    for (const auto& plugin : plugins) {
+        auto& scripts = app.shared->page_scripts;
+        scripts.insert(scripts.end(), plugin.page_scripts.begin(), plugin.page_scripts.end());
+    }
+    for (const auto& plugin : plugins) {
+        if (!plugin.setup) continue;
+        if (auto done = plugin.setup(app); !done) return done;
+    }
+    return {};
+}
+
+// Runs once, on the event loop's first turn.
+void start_app(const AppRef& app) {
+    auto& runtime = static_cast<GtkRuntime&>(*app.shared->runtime);
+    auto started = create_configured_windows(app);
+    if (started && runtime.setup_hook) started = runtime.setup_hook(app);
+    if (started) return;
+    std::fprintf(stderr, "Failed to setup app: %s\n", started.error().message.c_str());
+    std::exit(SETUP_FAILED_STATUS);
+}
+
+}  // namespace
+
+Result<AppRef> build_app(AppBuilder builder, AppContext context) {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot initialise GTK: no display");
+    auto app = make_app(std::make_shared<const AppContext>(std::move(context)));
+    auto runtime = make_runtime(builder);
+    runtime->app = app.shared;
+    app.shared->runtime = std::move(runtime);
+    if (auto done = set_up_plugins(app, builder.plugins); !done) {
+        return std::unexpected(done.error());
+    }
+    return app;
+}
+
+void run_app(AppRef app) {
+    queue_on_loop([app] { start_app(app); });
+    gtk_main();
+    std::exit(0);
+}

@@ -1,0 +1,193 @@
+#include "gtk_runtime.h"
+
+#include <cstdio>
+#include <future>
+#include <system_error>
+
+#include "app_context.h"
+#include "app_shared.h"
+#include "restart_posix.h"
+#include "web_view_signals_gtk.h"
+#include "window_gtk.h"
+
+namespace {
+
+gboolean run_queued(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_queued(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+// The origin of a window's first address: scheme, "://", host and ":port" when one is given.
+std::string origin_of(const Url& url) {
+    std::string origin = url.scheme + "://" + url.host.value_or("");
+    if (url.port) origin += ":" + std::to_string(*url.port);
+    return origin;
+}
+
+std::vector<std::string> scripts_for(const AppRef& app, const WindowOptions& options) {
+    std::vector<std::string> scripts = app.shared->page_scripts;
+    scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
+    return scripts;
+}
+
+Error no_window(std::string_view label) {
+    return Error{"no window labelled \"" + std::string(label) + "\""};
+}
+
+}  // namespace
+
+// Always queued, also on the loop thread itself: calls keep their order, and a handler never
+// re-enters WebKit from inside one of its own signals.
+void queue_on_loop(std::function<void()> fn) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_queued, new std::function<void()>(std::move(fn)),
+                          delete_queued);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+}
+
+std::vector<std::string> GtkRuntime::window_labels() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> labels;
+    for (const auto& entry : windows) labels.push_back(entry.first);
+    return labels;
+}
+
+Result<> GtkRuntime::build_window(const AppRef& app, std::string label, const Url& content,
+                                  WindowOptions options) {
+    if (std::this_thread::get_id() == loop_thread) {
+        return build_window_on_loop(app, std::move(label), content, std::move(options));
+    }
+    auto done = std::make_shared<std::promise<Result<>>>();
+    auto result = done->get_future();
+    queue_on_loop([this, app, label = std::move(label), content, options = std::move(options),
+                   done]() mutable {
+        done->set_value(build_window_on_loop(app, std::move(label), content, std::move(options)));
+    });
+    return result.get();
+}
+
+Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, const Url& content,
+                                          WindowOptions options) {
+    if (find_on_loop(label)) return fail("a window labelled \"" + label + "\" already exists");
+    auto native = create_native_window(web_context.get(), options, scripts_for(app, options),
+                                       app_context(app).default_window_icon);
+    auto state = std::make_unique<WindowState>();
+    state->runtime = this;
+    state->label = label;
+    state->origin = origin_of(content);
+    state->window = native.window;
+    state->web_view = native.web_view;
+    state->navigation_handler = std::move(options.navigation_handler);
+    connect_window_signals(*state);
+    {
+        std::lock_guard lock(mutex);
+        windows.emplace(std::move(label), std::move(state));
+    }
+    webkit_web_view_load_uri(native.web_view, url_href(content).c_str());
+    present_native_window(native, options);
+    return {};
+}
+
+WindowState* GtkRuntime::find_on_loop(std::string_view label) {
+    std::lock_guard lock(mutex);
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+WindowState* GtkRuntime::window_for_web_view(WebKitWebView* web_view) {
+    std::lock_guard lock(mutex);
+    for (const auto& entry : windows) {
+        if (entry.second->web_view == web_view) return entry.second.get();
+    }
+    return nullptr;
+}
+
+void GtkRuntime::forget_window(const WindowState& state) {
+    std::string label = state.label;
+    bool last = false;
+    {
+        std::lock_guard lock(mutex);
+        windows.erase(label);
+        last = windows.empty();
+    }
+    if (last) gtk_main_quit();
+}
+
+Result<> GtkRuntime::on_window(std::string_view label,
+                               std::function<void(WindowState&)> operation) {
+    {
+        std::lock_guard lock(mutex);
+        if (!windows.contains(label)) return std::unexpected(no_window(label));
+    }
+    queue_on_loop([this, label = std::string(label), operation = std::move(operation)] {
+        if (auto* state = find_on_loop(label)) operation(*state);
+    });
+    return {};
+}
+
+Result<> GtkRuntime::eval_script(std::string_view label, std::string script) {
+    return on_window(label, [script = std::move(script)](WindowState& w) {
+        webkit_web_view_evaluate_javascript(w.web_view, script.c_str(), gssize(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+Result<> GtkRuntime::show_window(std::string_view label) {
+    return on_window(label, [](WindowState& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+}
+
+Result<> GtkRuntime::focus_window(std::string_view label) {
+    return on_window(label, [](WindowState& w) { gtk_window_present(w.window); });
+}
+
+Result<> GtkRuntime::close_window(std::string_view label) {
+    return on_window(label, [](WindowState& w) { gtk_widget_destroy(GTK_WIDGET(w.window)); });
+}
+
+Result<> GtkRuntime::hide_window(std::string_view label) {
+    return on_window(label, [](WindowState& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+}
+
+Result<> GtkRuntime::navigate_window(std::string_view label, const Url& url) {
+    return on_window(label, [href = url_href(url)](WindowState& w) {
+        webkit_web_view_load_uri(w.web_view, href.c_str());
+    });
+}
+
+void GtkRuntime::run_on_event_loop(std::function<void()> fn) {
+    queue_on_loop(std::move(fn));
+}
+
+Result<> GtkRuntime::spawn_thread(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+    } catch (const std::system_error& error) {
+        return fail(error.what());
+    }
+    return {};
+}
+
+// The worker runtime is one detached thread per task: the program runs one task per launch.
+void GtkRuntime::spawn_task(std::function<void()> task) {
+    if (auto started = spawn_thread(std::move(task)); !started) {
+        fprintf(stderr, "cannot start a task: %s\n", started.error().message.c_str());
+    }
+}
+
+Instant GtkRuntime::now() {
+    return Clock::now();
+}
+
+void GtkRuntime::sleep_for(Duration duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+void GtkRuntime::restart() {
+    restart_program();
+}

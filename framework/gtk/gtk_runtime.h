@@ -1,0 +1,84 @@
+// The runtime on GTK 3 and WebKitGTK 4.1. The event-loop thread (the process's first thread)
+// owns every GTK and WebKit object; other threads reach a window only by its label, through
+// the registry and a call queued on the loop.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app.h"
+#include "gobject_ptr.h"
+#include "runtime.h"
+
+struct GtkRuntime;
+
+// Where a window's page load stands, so that only loads that completed are reported.
+enum class LoadState { Loading, Failed };
+
+// One open window. Created, used and destroyed on the event-loop thread only; the registry's
+// mutex guards only which labels exist.
+struct WindowState {
+    GtkRuntime* runtime = nullptr;
+    std::string label;
+    // The origin of the address the web view was created on, for the local page protocol.
+    std::string origin;
+    GtkWindow* window = nullptr;        // a toplevel, owned by GTK until destroyed
+    WebKitWebView* web_view = nullptr;  // the window's only child
+    NavigationHandler navigation_handler;
+    LoadState load = LoadState::Loading;
+    // Set when a load failed and cleared by the next navigation decision: the error page that
+    // WebKit then loads for the failed address is not the address's page.
+    bool error_page_pending = false;
+    // The address of the latest navigation decision: WebKit reports a page's own navigations
+    // as started while the web view still shows the old address.
+    std::string requested_uri;
+};
+
+struct GtkRuntime final : Runtime {
+    std::weak_ptr<AppShared> app;
+    std::thread::id loop_thread;
+    GObjectPtr<WebKitWebContext> web_context;
+    SetupHook setup_hook;
+    PageLoadHandler page_load_handler;
+
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
+
+    std::vector<std::string> window_labels() override;
+    Result<> build_window(const AppRef& app, std::string label, const Url& content,
+                          WindowOptions options) override;
+    Result<> eval_script(std::string_view label, std::string script) override;
+    Result<> show_window(std::string_view label) override;
+    Result<> focus_window(std::string_view label) override;
+    Result<> close_window(std::string_view label) override;
+    Result<> hide_window(std::string_view label) override;
+    Result<> navigate_window(std::string_view label, const Url& url) override;
+    void run_on_event_loop(std::function<void()> fn) override;
+    Result<> spawn_thread(std::function<void()> body) override;
+    void spawn_task(std::function<void()> task) override;
+    Instant now() override;
+    void sleep_for(Duration duration) override;
+    void restart() override;
+
+    // Event-loop thread only.
+    Result<> build_window_on_loop(const AppRef& app, std::string label, const Url& content,
+                                  WindowOptions options);
+    WindowState* window_for_web_view(WebKitWebView* web_view);
+    // Drops a destroyed window from the registry; the last one ends the event loop.
+    void forget_window(const WindowState& state);
+
+  private:
+    // Queues the operation for the window's label; an unknown label fails at once, a window
+    // that closes before the operation runs makes it a no-op.
+    Result<> on_window(std::string_view label, std::function<void(WindowState&)> operation);
+    WindowState* find_on_loop(std::string_view label);
+};
+
+// Queues fn on the default main context behind everything queued before it, from any thread.
+void queue_on_loop(std::function<void()> fn);

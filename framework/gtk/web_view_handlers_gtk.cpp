@@ -1,0 +1,113 @@
+#include "web_view_handlers_gtk.h"
+
+#include "app_shared.h"
+#include "external_links.h"
+#include "external_opener.h"
+#include "url.h"
+
+namespace {
+
+void report_page_load(WindowState& state, LoadPhase phase, std::string uri) {
+    if (uri.empty() || !state.runtime->page_load_handler) return;
+    auto shared = state.runtime->app.lock();
+    if (!shared) return;
+    state.runtime->page_load_handler(Webview{AppRef{shared}, state.label},
+                                     PageLoadNotice{std::move(uri), phase});
+}
+
+std::string current_uri(WebKitWebView* web_view) {
+    const char* uri = webkit_web_view_get_uri(web_view);
+    return uri ? uri : "";
+}
+
+Result<Url> request_url(WebKitNavigationAction* action) {
+    return parse_url(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+}
+
+LinkClick link_click(WebKitNavigationAction* action, LinkTarget target) {
+    auto modifiers = webkit_navigation_action_get_modifiers(action);
+    return LinkClick{
+        .button = webkit_navigation_action_get_mouse_button(action),
+        .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
+        .shift = (modifiers & GDK_SHIFT_MASK) != 0,
+        .alt = (modifiers & GDK_MOD1_MASK) != 0,
+        .meta = (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0,
+        .target = target,
+    };
+}
+
+WebKitNavigationAction* action_of(WebKitPolicyDecision* decision) {
+    return webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+}
+
+gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
+    auto* action = action_of(decision);
+    if (webkit_navigation_action_get_navigation_type(action) !=
+        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        return FALSE;
+    }
+    auto url = request_url(action);
+    if (!url || !hands_click_to_system(link_click(action, target), url_scheme(*url))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    (void)open_externally(url_href(*url));
+    return TRUE;
+}
+
+// WebKitGTK does not say which frame a navigation action is for, but it does say whether a
+// response is the top frame's page, so the handler decides there, before anything is shown.
+gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
+    if (!state.navigation_handler) return FALSE;
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    auto* response = webkit_response_policy_decision_get_response(decision);
+    auto url = parse_url(webkit_uri_response_get_uri(response));
+    if (!url || state.navigation_handler(*url)) return FALSE;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+}
+
+}  // namespace
+
+void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_STARTED) {
+        auto requested = std::exchange(state.requested_uri, "");
+        if (std::exchange(state.error_page_pending, false)) return;
+        state.load = LoadState::Loading;
+        report_page_load(state, LoadPhase::Started,
+                         requested.empty() ? current_uri(state.web_view) : requested);
+    } else if (event == WEBKIT_LOAD_FINISHED && state.load == LoadState::Loading) {
+        report_page_load(state, LoadPhase::Finished, current_uri(state.web_view));
+    }
+}
+
+void handle_load_failed(WindowState& state) {
+    state.load = LoadState::Failed;
+    state.error_page_pending = true;
+}
+
+gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
+                              WebKitPolicyDecisionType type) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            state.error_page_pending = false;
+            if (divert_link_click(decision, LinkTarget::SameWindow)) return TRUE;
+            state.requested_uri = webkit_uri_request_get_uri(
+                webkit_navigation_action_get_request(action_of(decision)));
+            return FALSE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            return divert_link_click(decision, LinkTarget::NewWindow);
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return check_top_frame_page(state, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    }
+    return FALSE;
+}
+
+void handle_window_open(WebKitNavigationAction* action) {
+    // A link click that reaches here was not one for the default handler.
+    if (webkit_navigation_action_get_navigation_type(action) ==
+        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        return;
+    }
+    auto url = request_url(action);
+    if (url && is_external_link_scheme(url_scheme(*url))) (void)open_externally(url_href(*url));
+}

@@ -1,0 +1,45 @@
+#include "web_view_signals_gtk.h"
+
+#include "web_view_handlers_gtk.h"
+
+namespace {
+
+WindowState& state_of(gpointer data) {
+    return *static_cast<WindowState*>(data);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    handle_load_changed(state_of(data), event);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+    handle_load_failed(state_of(data));
+    return FALSE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+    return handle_decide_policy(state_of(data), decision, type);
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    handle_window_open(action);
+    return nullptr;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto& state = state_of(data);
+    g_signal_handlers_disconnect_by_data(state.web_view, data);
+    state.runtime->forget_window(state);
+}
+
+}  // namespace
+
+void connect_window_signals(WindowState& state) {
+    gpointer data = &state;
+    g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), data);
+    g_signal_connect(state.web_view, "load-failed", G_CALLBACK(on_load_failed), data);
+    g_signal_connect(state.web_view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+    g_signal_connect(state.web_view, "create", G_CALLBACK(on_create), data);
+    g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
+}

@@ -1,0 +1,26 @@
+// Builds the toolkit side of one window: a GtkWindow holding a WebKitWebView.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "window_icon.h"
+
+struct NativeWindow {
+    GtkWindow* window = nullptr;
+    WebKitWebView* web_view = nullptr;
+};
+
+// Event-loop thread. Creates the window with the options' look and the scripts injected at
+// document start in the top frame of every page; loads nothing and shows nothing yet. GTK owns
+// the window from here until it is destroyed.
+NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions& options,
+                                  const std::vector<std::string>& scripts,
+                                  const std::optional<WindowIcon>& icon);
+
+// Shows the window as the options ask: visible or not, taking the focus or not.
+void present_native_window(const NativeWindow& native, const WindowOptions& options);
