@@ -13,7 +13,10 @@ Result<std::string> parse_bracketed_ipv6(std::string_view input) {
     if (input.size() < 2 || input.back() != ']') return fail("invalid IPv6 address");
     Result<Ipv6Address> address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::unexpected(address.error());
-    return "[" + serialize_ipv6(*address) + "]";
+    std::string out = "[";
+    out += serialize_ipv6(*address);
+    out += ']';
+    return out;
 }
 
 Result<std::string> parse_opaque_host(std::string_view input) {
@@ -26,10 +29,14 @@ Result<std::string> parse_opaque_host(std::string_view input) {
 }
 
 Result<std::string> parse_domain(std::string_view input) {
-    std::string domain = percent_decode(input);
-    // Decoded bytes that are not UTF-8 become U+FFFD, which no domain may hold.
-    if (!is_valid_utf8(domain)) return fail("invalid international domain name");
-    Result<std::string> ascii = domain_to_ascii(domain);
+    std::string decoded;
+    if (input.find('%') != std::string_view::npos) {
+        decoded = percent_decode(input);
+        // Decoded bytes that are not UTF-8 become U+FFFD, which no domain may hold.
+        if (!is_valid_utf8(decoded)) return fail("invalid international domain name");
+        input = decoded;
+    }
+    Result<std::string> ascii = domain_to_ascii(input);
     if (!ascii) return ascii;
     if (!ends_in_a_number(*ascii)) return ascii;
     Result<uint32_t> ipv4 = parse_ipv4(*ascii);

@@ -118,7 +118,8 @@ std::optional<std::string> label_to_ascii(std::u32string_view label) {
     }
     std::optional<std::string> encoded = punycode_encode(*mapped);
     if (!encoded) return std::nullopt;
-    return "xn--" + *encoded;
+    encoded->insert(0, "xn--");
+    return encoded;
 }
 
 // Label separators and the hyphen look-alikes that UTS #46 maps to ASCII, applied before
@@ -157,14 +158,19 @@ std::optional<std::string> idna_to_ascii(std::string_view domain) {
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
+    // Mapping keeps every ASCII code point, so one that is forbidden fails the domain
+    // whatever the rest; rejecting it first also keeps NUL away from the C lookup.
+    for (char c : domain) {
+        if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in host");
+    }
     std::string result;
     if (needs_idna(domain)) {
         std::optional<std::string> converted = idna_to_ascii(domain);
         if (!converted) return fail("invalid international domain name");
         result = std::move(*converted);
     } else {
-        result.reserve(domain.size());
-        for (char c : domain) result += ascii_lower(c);
+        result.resize(domain.size());
+        for (size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
     }
     if (result.empty()) return fail("empty host");
     for (char c : result) {

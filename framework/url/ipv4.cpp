@@ -51,12 +51,8 @@ std::vector<std::string_view> split_labels(std::string_view host) {
 }  // namespace
 
 bool ends_in_a_number(std::string_view host) {
-    std::vector<std::string_view> parts = split_labels(host);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
-    }
-    std::string_view last = parts.back();
+    if (host.ends_with('.')) host.remove_suffix(1);
+    std::string_view last = host.substr(host.rfind('.') + 1);
     bool all_digits = !last.empty();
     for (char c : last) all_digits = all_digits && is_ascii_digit(c);
     return all_digits || parse_ipv4_number(last).has_value();

@@ -11,6 +11,14 @@ void Parser::set_scheme(std::string scheme) {
     special = is_special_scheme(url.scheme);
 }
 
+std::string_view Parser::take_run(const StopSet& set) {
+    std::string_view run = rest();
+    size_t n = 0;
+    while (n < run.size() && !set.stops[static_cast<unsigned char>(run[n])]) ++n;
+    pointer += static_cast<std::ptrdiff_t>(n) - 1;
+    return run.substr(0, n);
+}
+
 void Parser::start_query() {
     url.query.emplace();
     state = State::query;
@@ -27,6 +35,17 @@ bool is_c0_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+bool needs_cleaning(std::string_view input) {
+    if (input.empty()) return false;
+    if (is_c0_or_space(input.front()) || is_c0_or_space(input.back())) return true;
+    for (char c : input) {
+        if (c == '\t' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Leading and trailing C0 controls and spaces go, and so do all tabs and newlines;
 // invalid UTF-8 becomes U+FFFD.
 std::string preprocess(std::string_view input) {
@@ -41,10 +60,16 @@ std::string preprocess(std::string_view input) {
     return to_valid_utf8(cleaned);
 }
 
+bool is_scheme_code_point(int c) {
+    return c != kEof &&
+           (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.');
+}
+
 Result<void> run_scheme(Parser& p, int c) {
-    if (c != kEof &&
-        (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
-        p.buffer += ascii_lower(static_cast<char>(c));
+    if (is_scheme_code_point(c)) {
+        for (; is_scheme_code_point(p.c()); ++p.pointer)
+            p.buffer += ascii_lower(static_cast<char>(p.c()));
+        --p.pointer;
         return {};
     }
     if (c != ':') {
@@ -187,13 +212,17 @@ Result<void> run_state(Parser& p) {
 }  // namespace
 
 Result<Url> run_parser(std::string_view input, const Url* base) {
-    std::string cleaned = preprocess(input);
+    std::string cleaned;
+    if (needs_cleaning(input)) {
+        cleaned = preprocess(input);
+        input = cleaned;
+    }
     Parser p;
-    p.input = cleaned;
+    p.input = input;
     p.base = base;
     for (;;) {
         if (Result<void> step = run_state(p); !step) return std::unexpected(step.error());
-        if (p.pointer >= static_cast<std::ptrdiff_t>(cleaned.size())) break;
+        if (p.pointer >= static_cast<std::ptrdiff_t>(input.size())) break;
         ++p.pointer;
     }
     return std::move(p.url);

@@ -38,7 +38,7 @@ Result<void> run_authority(Parser& p, int c) {
         p.buffer.clear();
         p.state = State::host;
     } else {
-        p.buffer += static_cast<char>(c);
+        p.buffer += p.take_run(p.special ? kSpecialAuthorityStops : kAuthorityStops);
     }
     return {};
 }
@@ -70,7 +70,11 @@ Result<void> run_host(Parser& p, int c) {
     }
     if (c == '[') p.inside_brackets = true;
     if (c == ']') p.inside_brackets = false;
-    p.buffer += static_cast<char>(c);
+    if (c == '[' || c == ']' || c == ':') {
+        p.buffer += static_cast<char>(c);
+    } else {
+        p.buffer += p.take_run(p.special ? kSpecialHostStops : kHostStops);
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 // The state of one run of the basic URL parser, shared by the files of its state machine.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,6 +35,24 @@ enum class State {
 
 inline constexpr int kEof = -1;
 
+// The bytes that end a run of ordinary code points in some state.
+struct StopSet {
+    std::array<bool, 256> stops{};
+    constexpr explicit StopSet(std::string_view chars) {
+        for (char c : chars) stops[static_cast<unsigned char>(c)] = true;
+    }
+};
+
+inline constexpr StopSet kAuthorityStops{"@/?#"};
+inline constexpr StopSet kSpecialAuthorityStops{"@/?#\\"};
+inline constexpr StopSet kHostStops{":[]/?#"};
+inline constexpr StopSet kSpecialHostStops{":[]/?#\\"};
+inline constexpr StopSet kPathStops{"/?#"};
+inline constexpr StopSet kSpecialPathStops{"/?#\\"};
+inline constexpr StopSet kOpaquePathStops{"?#"};
+inline constexpr StopSet kQueryStops{"#"};
+inline constexpr StopSet kNoStops{""};
+
 struct Parser {
     std::string_view input;  // stripped, without tabs and newlines, well-formed UTF-8
     const Url* base = nullptr;
@@ -61,6 +80,9 @@ struct Parser {
         size_t here = static_cast<size_t>(pointer);
         return here < input.size() ? input.substr(here) : std::string_view{};
     }
+    // The input from the current code point up to, not including, the first of `stops`;
+    // the pointer moves to the last code point of that run.
+    std::string_view take_run(const StopSet& set);
     void set_scheme(std::string scheme);
     void start_query();
     void start_fragment();

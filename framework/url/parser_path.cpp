@@ -62,7 +62,8 @@ Result<void> run_path(Parser& p, int c) {
         if (c == '?') p.start_query();
         if (c == '#') p.start_fragment();
     } else {
-        append_percent_encoded(p.buffer, static_cast<char>(c), EncodeSet::path);
+        append_percent_encoded(p.buffer, p.take_run(p.special ? kSpecialPathStops : kPathStops),
+                               EncodeSet::path);
     }
     return {};
 }
@@ -78,7 +79,7 @@ Result<void> run_opaque_path(Parser& p, int c) {
         if (c == '?') p.start_query();
         if (c == '#') p.start_fragment();
     } else {
-        append_percent_encoded(p.url.path, static_cast<char>(c), EncodeSet::c0_control);
+        append_percent_encoded(p.url.path, p.take_run(kOpaquePathStops), EncodeSet::c0_control);
     }
     return {};
 }
@@ -87,7 +88,7 @@ Result<void> run_query(Parser& p, int c) {
     if (c != '#' && c != kEof) {
         // Bytes go straight into the query; percent-encoding them one by one is the same
         // as encoding the buffer at the end, since input is UTF-8.
-        append_percent_encoded(*p.url.query, static_cast<char>(c),
+        append_percent_encoded(*p.url.query, p.take_run(kQueryStops),
                                p.special ? EncodeSet::special_query : EncodeSet::query);
         return {};
     }
@@ -109,7 +110,7 @@ Result<void> run_path_states(Parser& p, int c) {
             return run_query(p, c);
         case State::fragment:
             if (c != kEof)
-                append_percent_encoded(*p.url.fragment, static_cast<char>(c), EncodeSet::fragment);
+                append_percent_encoded(*p.url.fragment, p.take_run(kNoStops), EncodeSet::fragment);
             return {};
         default:
             return {};

@@ -68,7 +68,14 @@ void append_percent_encoded(std::string& out, char byte, EncodeSet set) {
 }
 
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-    for (char c : bytes) append_percent_encoded(out, c, set);
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (!in_encode_set(static_cast<unsigned char>(bytes[i]), set)) continue;
+        out.append(bytes.substr(run, i - run));
+        append_percent_encoded(out, bytes[i], set);
+        run = i + 1;
+    }
+    out.append(bytes.substr(run));
 }
 
 std::string percent_decode(std::string_view input) {

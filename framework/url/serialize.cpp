@@ -58,8 +58,13 @@ std::string url_origin(const Url& url) {
         return "null";
     }
     if (!has_tuple_origin(url.scheme)) return "null";
-    std::string out = url.scheme + "://" + *url.host;
-    if (url.port) out += ":" + std::to_string(*url.port);
+    std::string out = url.scheme;
+    out += "://";
+    out += *url.host;
+    if (url.port) {
+        out += ':';
+        out += std::to_string(*url.port);
+    }
     return out;
 }
 

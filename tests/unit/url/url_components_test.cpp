@@ -97,6 +97,13 @@ TEST(UrlUntrustedBytes, ControlsAndNulBytesAreStrippedOrEncoded) {
     EXPECT_EQ(url_href(*url), "https://example.com/ab/%00c%20%7F");
 }
 
+TEST(UrlUntrustedBytes, NulInAnInternationalHostFails) {
+    // The IDNA lookup takes C strings: a NUL must not cut the host short.
+    static constexpr char kBytes[] = "http://xn\0\xFFZ--w.example/";
+    EXPECT_FALSE(parse_url(std::string(kBytes, sizeof kBytes - 1)));
+    EXPECT_FALSE(parse_url(std::string("http://a\0\xC3\xA9.example/", 20)));
+}
+
 TEST(UrlUntrustedBytes, LongInputParses) {
     std::string path(1 << 20, 'a');
     Result<Url> url = parse_url("https://example.com/" + path + "?" + path);
