@@ -28,6 +28,7 @@ Result<std::optional<UpdateManifest>> fetch_first_manifest(
         auto document = parse_strict_json(response->body);
         if (!document) return fail("the update server's response is not JSON");
         auto manifest = read_update_manifest(*document);
+        if (manifest) manifest->raw_text = std::move(response->body);
         if (!manifest) {
             remembered = manifest.error();
             continue;

@@ -147,12 +147,13 @@ Result<UpdateManifest> read_update_manifest(const StrictJson& document) {
     } else if (!out.url || !out.signature) {
         return fail("manifest has neither \"platforms\" nor both \"url\" and \"signature\"");
     }
-    out.raw = document.value;
     return out;
 }
 
 Result<UpdateManifest> parse_update_manifest(std::string_view text) {
     auto document = parse_strict_json(text);
     if (!document) return fail("the manifest is not JSON");
-    return read_update_manifest(*document);
+    auto manifest = read_update_manifest(*document);
+    if (manifest) manifest->raw_text = std::string(text);
+    return manifest;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +23,7 @@ struct UpdateManifest {
     std::optional<std::map<std::string, ManifestPlatformEntry>> platforms;
     std::optional<std::string> url;
     std::optional<std::string> signature;
-    nlohmann::json raw;
+    std::string raw_text;  // the document as received
 };
 
 // An object, or an array of exactly six elements in the order version, notes, pub_date,

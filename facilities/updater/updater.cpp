@@ -63,6 +63,6 @@ Result<std::optional<UpdateOffer>> updater_check(const UpdateClient& client) {
     if (!entry) return std::unexpected(entry.error());
     if (semver_compare(m.version, env.current_version) <= 0) return std::nullopt;
     return UpdateOffer{
-        semver_text(m.version), entry->url, entry->signature, m.pub_date, m.notes, m.raw,
+        semver_text(m.version), entry->url, entry->signature, m.pub_date, m.notes, m.raw_text,
         client.settings,        env};
 }

@@ -45,7 +45,7 @@ struct UpdateOffer {
     std::string signature;
     std::optional<std::string> pub_date;
     std::optional<std::string> notes;
-    nlohmann::json raw_manifest;
+    std::string raw_manifest;  // as received
     UpdaterSettings settings;
     UpdaterEnv env;
 };
