@@ -44,6 +44,11 @@ class Settings:
         return urllib.parse.urlsplit(self.remote_app_url).hostname
 
     @property
+    def own_hosts(self):
+        """The hosts of the program's own servers: the application and the update server."""
+        return {self.app_host, urllib.parse.urlsplit(self.update_endpoint).hostname}
+
+    @property
     def hosts(self):
         update_host = urllib.parse.urlsplit(self.update_endpoint).hostname
         names = [self.app_host, self.maker_domain, f"www.{self.maker_domain}", update_host]

@@ -128,12 +128,12 @@ def foreign_address(action, url):
         time.sleep(1.5)
         opened = world.opened_in_browser()
         check(opened == [url], f"the browser was asked to open {opened}, not [{url}] once")
-        foreign = world.log.matching(lambda r: r.host != world.settings.app_host)
-        check(not foreign, f"main loaded a foreign page: {foreign}")
         alive = world.log.matching(lambda r: is_report("alive")(r) and r.at > acted_at + 1)
         check(alive, "the remote page in main stopped running after the attempt")
         check([w.size for w in world.mapped()] == [MAIN_SIZE],
               f"windows after the attempt: {[w.size for w in world.mapped()]}")
+        foreign = world.log.matching(lambda r: r.host not in world.settings.own_hosts)
+        check(not foreign, f"the foreign site was asked for: {foreign}")
 
     return case
 
@@ -162,6 +162,8 @@ def local_page_policy(world):
     time.sleep(18)
     check(not world.log.matching(is_report("csp-broken")),
           "an unhashed script (a javascript: address) ran in a local page")
+    shot = world.screenshot("offline-after-blocked-retry", main)
+    check(shot.share_of(PAPER, 3) > 0.6, "main left the offline page of the blocked retry")
 
 
 CASES = {

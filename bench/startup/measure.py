@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the program against the least GTK + WebKitGTK program that gives the
+same boot (minimal_shell.c) and against the same boot in pywebview. Each run happens in a
+private world of its own (tests/e2e/sandbox.py): Xvfb, an HTTPS remote application on a
+made-up host, a fresh home.
+
+Per run: exec to splash painted (its ink background on screen), exec to main revealed (the
+remote page's colour on screen) less the 3200 + 780 ms that the boot waits on purpose, and
+the PSS of the process and all its descendants (the web engine's processes) 2 s after the
+reveal.
+
+    measure.py --program P --minimal M --watch W --splash SPLASH_HTML --runs N"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+import harness  # noqa: E402
+import remote_app  # noqa: E402
+import sandbox  # noqa: E402
+
+APP_URL = "https://app.corvel.test/"
+FIXED_WAITS_MS = 3200 + 780
+SCREEN = (1920, 1080)
+BLUE = "2347A0"
+INK = "0B0B0C"
+PAGE = (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>app</title></head>"
+        f"<body style='margin:0;height:100vh;background:#{BLUE}'></body></html>").encode()
+
+
+def centred_corner(size, inset=10):
+    return ((SCREEN[0] - size[0]) // 2 + inset, (SCREEN[1] - size[1]) // 2 + inset)
+
+
+def descendants(root):
+    children = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open(f"/proc/{name}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                continue
+            children.setdefault(ppid, []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def measure(args, command):
+    settings = harness.Settings(command[0], args.out, APP_URL, "corvel.test",
+                                "corvel://shell.localhost")
+    with harness.World(settings, "run") as world:
+        world.serve(lambda r: remote_app.Response(PAGE) if r.route == "/" else None)
+        points = [*centred_corner(harness.SPLASH_SIZE), INK, *centred_corner(harness.MAIN_SIZE),
+                  BLUE]
+        watch = subprocess.Popen([args.watch, "30", *map(str, points)],
+                                 env=world.environment(), stdout=subprocess.PIPE, text=True)
+        time.sleep(0.3)
+        proc, started = world.launch(command[1:], program=command[0])
+        out, _ = watch.communicate(timeout=40)
+        times = [float(line.split()[2]) for line in out.splitlines()]
+        if len(times) != 2:
+            raise RuntimeError(f"{command[0]}: the paints were not seen; see {world.dir}")
+        time.sleep(2)
+        pss = sum(pss_kib(pid) for pid in descendants(proc.pid))
+        return {"splash_ms": (times[0] - started) * 1000,
+                "reveal_overhead_ms": (times[1] - started) * 1000 - FIXED_WAITS_MS,
+                "pss_mib": pss / 1024}
+
+
+SUBJECTS = ("program", "minimal", "pywebview")
+
+
+def command_for(args, subject):
+    return {"program": [args.program],
+            "minimal": [args.minimal, args.splash, APP_URL],
+            "pywebview": ["/usr/bin/python3", os.path.join(HERE, "pywebview_shell.py"),
+                          args.splash, APP_URL]}[subject]
+
+
+def parse():
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--minimal", "--watch", "--splash", "--out"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--one", choices=SUBJECTS)
+    return parser.parse_args()
+
+
+def report(results):
+    print(f"{'':12}{'splash painted':>16}{'main revealed':>16}{'PSS after':>12}")
+    print(f"{'':12}{'from exec, ms':>16}{'less 3980, ms':>16}{'reveal, MiB':>12}")
+    for subject, runs in results.items():
+        med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+        print(f"{subject:12}{med['splash_ms']:16.0f}{med['reveal_overhead_ms']:16.0f}"
+              f"{med['pss_mib']:12.1f}")
+    base = {k: statistics.median(r[k] for r in results["minimal"]) for k in results["minimal"][0]}
+    ours = {k: statistics.median(r[k] for r in results["program"]) for k in base}
+    print("program against minimal (medians): " + ", ".join(
+        f"{k} {100 * (ours[k] - base[k]) / base[k]:+.1f} %" for k in ("splash_ms", "pss_mib")) +
+        f", reveal overhead {ours['reveal_overhead_ms'] - base['reveal_overhead_ms']:+.0f} ms")
+
+
+def main():
+    args = parse()
+    if args.one:
+        sandbox.enter_namespaces()
+        print(json.dumps(measure(args, command_for(args, args.one))))
+        return
+    results = {subject: [] for subject in SUBJECTS}
+    for run in range(args.runs):
+        for subject in SUBJECTS:
+            out = subprocess.run([sys.executable, os.path.abspath(__file__), *sys.argv[1:],
+                                  "--one", subject], capture_output=True, text=True)
+            if out.returncode != 0:
+                sys.exit(f"{subject} run {run + 1} failed:\n{out.stdout}{out.stderr}")
+            results[subject].append(json.loads(out.stdout.splitlines()[-1]))
+            print(f"run {run + 1} {subject}: {results[subject][-1]}", file=sys.stderr)
+    report(results)
+
+
+if __name__ == "__main__":
+    main()
