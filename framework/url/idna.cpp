@@ -1,13 +1,14 @@
 // UTS #46 ToASCII around the platform's IDNA lookup. The lookup (libidn2, or the system's
 // on Windows) applies IDNA2008's hyphen and length rules, which the URL standard turns
-// off, so labels are handed to it in hyphen-free pieces and the result is put together
-// and Punycode-encoded here.
+// off, and it disallows the symbols that UTS #46 keeps, so labels are handed to it in
+// pieces without either and the result is put together and Punycode-encoded here.
 #include "idna.h"
 
 #include <optional>
 #include <vector>
 
 #include "code_points.h"
+#include "idna_tables.h"
 #include "punycode.h"
 
 namespace url_detail {
@@ -65,13 +66,28 @@ std::optional<std::u32string> map_piece(std::u32string_view piece) {
     return punycode_decode(ascii.substr(4));
 }
 
+// Hyphens, and the symbols that UTS #46 allows but IDNA2008 does not, pass through as
+// they are; the lookup sees only the pieces between them.
+bool passes_through(char32_t c) {
+    return c == U'-' || (c >= 0x80 && is_uts46_only_symbol(c));
+}
+
+// A right-to-left label must begin and end with a letter or digit, not with a symbol
+// that the lookup never saw.
+bool symbols_fit_bidi(std::u32string_view label) {
+    bool rtl = false;
+    for (char32_t c : label) rtl = rtl || is_right_to_left(c);
+    if (!rtl || label.empty()) return true;
+    return !is_uts46_only_symbol(label.front()) && !is_uts46_only_symbol(label.back());
+}
+
 // Mapping and validation of a label that does not start with "xn--".
 std::optional<std::u32string> map_label(std::u32string_view label) {
     std::u32string mapped;
-    for (size_t start = 0; start <= label.size();) {
-        size_t hyphen = label.find(U'-', start);
-        std::u32string_view piece =
-            label.substr(start, hyphen == label.npos ? hyphen : hyphen - start);
+    size_t start = 0;
+    for (size_t i = 0; i <= label.size(); ++i) {
+        if (i < label.size() && !passes_through(label[i])) continue;
+        std::u32string_view piece = label.substr(start, i - start);
         bool ascii = true;
         for (char32_t c : piece) ascii = ascii && c < 0x80;
         if (ascii) {
@@ -81,10 +97,10 @@ std::optional<std::u32string> map_label(std::u32string_view label) {
             if (!m) return std::nullopt;
             mapped += *m;
         }
-        if (hyphen == label.npos) break;
-        mapped += U'-';
-        start = hyphen + 1;
+        if (i < label.size()) mapped += label[i];
+        start = i + 1;
     }
+    if (!symbols_fit_bidi(mapped)) return std::nullopt;
     return mapped;
 }
 

@@ -21,8 +21,9 @@ struct IdnaLookup {
     std::string ascii;
 };
 
-// The platform's IDNA lookup of one label that holds no hyphen and at least one non-ASCII
-// code point: UTS #46 mapping and validation, then Punycode. Implemented per platform.
+// The platform's IDNA lookup of one label that holds no hyphen, no symbol of
+// is_uts46_only_symbol and at least one non-ASCII code point: UTS #46 mapping and validation, then
+// Punycode. Implemented per platform.
 IdnaLookup idna_lookup_label(std::string_view utf8_label);
 
 }  // namespace url_detail

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,22 +19,6 @@ json load(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return json::parse(text.str(), nullptr, false);
-}
-
-// Cases we do not pass, with the reason. Each must still fail, so the list stays honest.
-const std::map<std::string, std::string>& expected_failures() {
-    // libidn2 applies IDNA2008's DISALLOWED to the symbols that UTS #46 keeps valid
-    // (its "NV8" code points, such as U+2603 and U+2020); telling them apart needs the
-    // Unicode IDNA mapping table, which libidn2 does not expose.
-    static const std::string nv8 = "libidn2 rejects a UTS #46 NV8 symbol";
-    static const std::map<std::string, std::string> cases = {
-        {"ftp://%e2%98%83", nv8},
-        {"https://%e2%98%83", nv8},
-        {"a\u2020--", nv8},
-        {"-\u2020", nv8},
-        {"x01234567890123456789012345678901234567890123456789012345678901\u2020", nv8},
-    };
-    return cases;
 }
 
 std::string with_prefix(std::string_view prefix, const std::optional<std::string>& value) {
@@ -94,13 +79,7 @@ TEST(UrlTestData, EveryCaseOfTheSharedTestDataPasses) {
         ++run;
         std::string input = c["input"].get<std::string>();
         std::string base = c["base"].is_string() ? c["base"].get<std::string>() : "(none)";
-        std::string diff = check_case(c);
-        auto known = expected_failures().find(input);
-        if (known != expected_failures().end()) {
-            EXPECT_FALSE(diff.empty()) << "now passes, drop it from the list: " << input;
-            continue;
-        }
-        EXPECT_EQ(diff, "") << "input \"" << input << "\" base \"" << base << "\"";
+        EXPECT_EQ(check_case(c), "") << "input \"" << input << "\" base \"" << base << "\"";
     }
     EXPECT_GT(run, 800u);
 }
@@ -112,13 +91,8 @@ TEST(UrlTestData, EveryHostOfTheToAsciiDataPasses) {
         if (!c.is_object()) continue;
         std::string input = c["input"].get<std::string>();
         Result<Url> url = parse_url("https://" + input + "/x");
-        auto known = expected_failures().find(input);
         bool passes = c["output"].is_null() ? !url.has_value()
                                             : url && url->host == c["output"].get<std::string>();
-        if (known != expected_failures().end()) {
-            EXPECT_FALSE(passes) << "now passes, drop it from the list: " << input;
-            continue;
-        }
         EXPECT_TRUE(passes) << "input \"" << input << "\" gave "
                             << (url ? url->host.value_or("(no host)")
                                     : "failure: " + url.error().message);
