@@ -1,0 +1,7 @@
+// With -municode the C runtime starts at wmain, which gtest_main does not define.
+#include <gtest/gtest.h>
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
