@@ -62,6 +62,12 @@ struct InstallerCommand {
 InstallerCommand installer_command(const InstallerFile& installer, const InstallRequest& request,
                                    const std::filesystem::path& msiexec);
 
+#ifdef _WIN32
+// The Windows Installer of this system: msiexec.exe in GetSystemDirectoryW, never found through
+// SYSTEMROOT or a search of the path.
+[[nodiscard]] Result<std::filesystem::path> msiexec_path();
+#endif
+
 // The platform's installation of a verified package. Windows: starts the installer and ends the
 // process through the exit hook, or returns the error with the windows shown again. Linux:
 // replaces a running AppImage and returns normally; any other package is an error.

@@ -16,14 +16,6 @@ std::wstring wide(std::string_view utf8) {
     return out;
 }
 
-// The Windows Installer of this system, wherever the environment points.
-Result<std::filesystem::path> msiexec_path() {
-    wchar_t buffer[MAX_PATH];
-    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return fail("cannot find the system folder");
-    return std::filesystem::path(std::wstring(buffer, n)) / L"msiexec.exe";
-}
-
 // Called after the package is on disk. Hides the windows, asks the shell to start the installer
 // and, once it has started, ends the process with status 0 through the exit hook. When it does
 // not start, the windows come back and the error is returned; the program keeps running.
@@ -42,6 +34,13 @@ Result<void> start_installer(const InstallerCommand& command, const InstallHooks
 }
 
 }  // namespace
+
+Result<std::filesystem::path> msiexec_path() {
+    wchar_t buffer[MAX_PATH];
+    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return fail("cannot find the system folder");
+    return std::filesystem::path(std::wstring(buffer, n)) / L"msiexec.exe";
+}
 
 Result<void> install_package(std::string_view package, const InstallRequest& request) {
     auto format = recognise_package(package);
