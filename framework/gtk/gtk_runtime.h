@@ -14,12 +14,10 @@
 
 #include "app.h"
 #include "gobject_ptr.h"
+#include "load_tracker.h"
 #include "runtime.h"
 
 struct GtkRuntime;
-
-// Where a window's page load stands, so that only loads that completed are reported.
-enum class LoadState { Loading, Failed };
 
 // One open window. Created, used and destroyed on the event-loop thread only; the registry's
 // mutex guards only which labels exist.
@@ -31,13 +29,7 @@ struct WindowState {
     GtkWindow* window = nullptr;        // a toplevel, owned by GTK until destroyed
     WebKitWebView* web_view = nullptr;  // the window's only child
     NavigationHandler navigation_handler;
-    LoadState load = LoadState::Loading;
-    // Set when a load failed and cleared by the next navigation decision: the error page that
-    // WebKit then loads for the failed address is not the address's page.
-    bool error_page_pending = false;
-    // The address of the latest navigation decision: WebKit reports a page's own navigations
-    // as started while the web view still shows the old address.
-    std::string requested_uri;
+    LoadTracker loads;
 };
 
 struct GtkRuntime final : Runtime {

@@ -7,12 +7,12 @@
 
 namespace {
 
-void report_page_load(WindowState& state, LoadPhase phase, std::string uri) {
-    if (uri.empty() || !state.runtime->page_load_handler) return;
+void report_page_load(WindowState& state, LoadPhase phase, std::optional<std::string> uri) {
+    if (!uri || !state.runtime->page_load_handler) return;
     auto shared = state.runtime->app.lock();
     if (!shared) return;
     state.runtime->page_load_handler(Webview{AppRef{shared}, state.label},
-                                     PageLoadNotice{std::move(uri), phase});
+                                     PageLoadNotice{std::move(*uri), phase});
 }
 
 std::string current_uri(WebKitWebView* web_view) {
@@ -70,29 +70,26 @@ gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* 
 
 void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) {
-        auto requested = std::exchange(state.requested_uri, "");
-        if (std::exchange(state.error_page_pending, false)) return;
-        state.load = LoadState::Loading;
-        report_page_load(state, LoadPhase::Started,
-                         requested.empty() ? current_uri(state.web_view) : requested);
-    } else if (event == WEBKIT_LOAD_FINISHED && state.load == LoadState::Loading) {
-        report_page_load(state, LoadPhase::Finished, current_uri(state.web_view));
+        auto uri = note_load_started(state.loads, current_uri(state.web_view));
+        report_page_load(state, LoadPhase::Started, std::move(uri));
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        auto uri = note_load_finished(state.loads, current_uri(state.web_view));
+        report_page_load(state, LoadPhase::Finished, std::move(uri));
     }
 }
 
 void handle_load_failed(WindowState& state) {
-    state.load = LoadState::Failed;
-    state.error_page_pending = true;
+    note_load_failed(state.loads);
 }
 
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            state.error_page_pending = false;
             if (divert_link_click(decision, LinkTarget::SameWindow)) return TRUE;
-            state.requested_uri = webkit_uri_request_get_uri(
-                webkit_navigation_action_get_request(action_of(decision)));
+            note_navigation_decision(
+                state.loads, webkit_uri_request_get_uri(
+                                 webkit_navigation_action_get_request(action_of(decision))));
             return FALSE;
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
             return divert_link_click(decision, LinkTarget::NewWindow);
