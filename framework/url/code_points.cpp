@@ -4,36 +4,6 @@
 
 namespace url_detail {
 
-bool is_forbidden_host_code_point(char c) {
-    switch (c) {
-        case '\0':
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool is_forbidden_domain_code_point(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return is_forbidden_host_code_point(c) || u <= 0x1F || c == '%' || u == 0x7F;
-}
-
 namespace {
 
 // Length of the well-formed sequence at the start of s, or 0 with `bad` set to the

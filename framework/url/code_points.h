@@ -1,6 +1,8 @@
 // Code point classes of the URL standard, and UTF-8 handling of untrusted bytes.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,38 @@ inline bool is_ascii(std::string_view s) {
     return true;
 }
 
-bool is_forbidden_host_code_point(char c);
-bool is_forbidden_domain_code_point(char c);
+namespace code_point_class {
+inline constexpr uint8_t forbidden_host = 1;
+inline constexpr uint8_t forbidden_domain = 2;
+inline constexpr uint8_t tab_newline_or_non_ascii = 4;
+}  // namespace code_point_class
+
+// Class bits of each byte, looked up per byte on every URL.
+inline constexpr std::array<uint8_t, 256> kCodePointClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) {
+        t[static_cast<unsigned char>(c)] |= code_point_class::forbidden_host;
+    }
+    for (size_t i = 0; i < 256; ++i) {
+        bool domain =
+            (t[i] & code_point_class::forbidden_host) || i <= 0x1F || i == '%' || i == 0x7F;
+        if (domain) t[i] |= code_point_class::forbidden_domain;
+        if (i == '\t' || i == '\n' || i == '\r' || i >= 0x80) {
+            t[i] |= code_point_class::tab_newline_or_non_ascii;
+        }
+    }
+    return t;
+}();
+
+inline bool has_class(char c, uint8_t bits) {
+    return kCodePointClasses[static_cast<unsigned char>(c)] & bits;
+}
+inline bool is_forbidden_host_code_point(char c) {
+    return has_class(c, code_point_class::forbidden_host);
+}
+inline bool is_forbidden_domain_code_point(char c) {
+    return has_class(c, code_point_class::forbidden_domain);
+}
 
 // The input with invalid UTF-8 sequences replaced by U+FFFD (maximal subparts, as the
 // Encoding Standard's decoder does), so that every later step sees scalar values only.

@@ -10,7 +10,7 @@ namespace url_detail {
 namespace {
 
 Result<std::string> parse_bracketed_ipv6(std::string_view input) {
-    if (input.size() < 2 || input.back() != ']') return fail("invalid IPv6 address");
+    if (input.size() < 2 || input.back() != ']') return fail("invalid IPv6");
     Result<Ipv6Address> address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::unexpected(address.error());
     std::string out = "[";
@@ -21,7 +21,7 @@ Result<std::string> parse_bracketed_ipv6(std::string_view input) {
 
 Result<std::string> parse_opaque_host(std::string_view input) {
     for (char c : input) {
-        if (is_forbidden_host_code_point(c)) return fail("forbidden code point in host");
+        if (is_forbidden_host_code_point(c)) return fail("invalid host");
     }
     std::string out;
     append_percent_encoded(out, input, EncodeSet::c0_control);
@@ -33,7 +33,7 @@ Result<std::string> parse_domain(std::string_view input) {
     if (input.find('%') != std::string_view::npos) {
         decoded = percent_decode(input);
         // Decoded bytes that are not UTF-8 become U+FFFD, which no domain may hold.
-        if (!is_valid_utf8(decoded)) return fail("invalid international domain name");
+        if (!is_valid_utf8(decoded)) return fail("invalid IDN");
         input = decoded;
     }
     Result<std::string> ascii = domain_to_ascii(input);

@@ -177,22 +177,21 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     // Mapping keeps every ASCII code point, so one that is forbidden fails the domain
     // whatever the rest; rejecting it first also keeps NUL away from the C lookup.
     for (char c : domain) {
-        if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in host");
+        if (is_forbidden_domain_code_point(c)) return fail("invalid host");
     }
-    std::string result;
-    if (needs_idna(domain)) {
-        std::optional<std::string> converted = idna_to_ascii(domain);
-        if (!converted) return fail("invalid international domain name");
-        result = std::move(*converted);
-    } else {
-        result.resize(domain.size());
-        for (size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
+    if (domain.empty()) return fail("empty host");
+    if (!needs_idna(domain)) {
+        std::string lower(domain.size(), '\0');
+        for (size_t i = 0; i < domain.size(); ++i) lower[i] = ascii_lower(domain[i]);
+        return lower;
     }
-    if (result.empty()) return fail("empty host");
-    for (char c : result) {
-        if (is_forbidden_domain_code_point(c)) return fail("forbidden code point in host");
+    std::optional<std::string> converted = idna_to_ascii(domain);
+    if (!converted) return fail("invalid IDN");
+    if (converted->empty()) return fail("empty host");
+    for (char c : *converted) {
+        if (is_forbidden_domain_code_point(c)) return fail("invalid host");
     }
-    return result;
+    return std::move(*converted);
 }
 
 }  // namespace url_detail

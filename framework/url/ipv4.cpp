@@ -61,18 +61,18 @@ bool ends_in_a_number(std::string_view host) {
 Result<uint32_t> parse_ipv4(std::string_view host) {
     std::vector<std::string_view> parts = split_labels(host);
     if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-    if (parts.size() > 4) return fail("invalid IPv4 address");
+    if (parts.size() > 4) return fail("invalid IPv4");
     std::vector<uint64_t> numbers;
     for (std::string_view part : parts) {
         std::optional<uint64_t> n = parse_ipv4_number(part);
-        if (!n) return fail("invalid IPv4 address");
+        if (!n) return fail("invalid IPv4");
         numbers.push_back(*n);
     }
     for (size_t i = 0; i + 1 < numbers.size(); ++i) {
-        if (numbers[i] > 255) return fail("invalid IPv4 address");
+        if (numbers[i] > 255) return fail("invalid IPv4");
     }
     uint64_t last = numbers.back();
-    if (last >= (uint64_t{1} << (8 * (5 - numbers.size())))) return fail("invalid IPv4 address");
+    if (last >= (uint64_t{1} << (8 * (5 - numbers.size())))) return fail("invalid IPv4");
     uint64_t address = last;
     for (size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
     return static_cast<uint32_t>(address);

@@ -26,35 +26,35 @@ int hex_value(char c) {
 }
 
 Result<void> read_ipv4_tail(Ipv6Reader& r) {
-    if (r.piece > 6) return fail("invalid IPv6 address");
+    if (r.piece > 6) return fail("invalid IPv6");
     int numbers_seen = 0;
     while (!r.at_end()) {
         if (numbers_seen > 0) {
-            if (r.c() != '.' || numbers_seen >= 4) return fail("invalid IPv6 address");
+            if (r.c() != '.' || numbers_seen >= 4) return fail("invalid IPv6");
             ++r.p;
         }
-        if (!is_ascii_digit(r.c())) return fail("invalid IPv6 address");
+        if (!is_ascii_digit(r.c())) return fail("invalid IPv6");
         std::optional<int> value;
         while (is_ascii_digit(r.c())) {
             int digit = r.c() - '0';
-            if (value == 0) return fail("invalid IPv6 address");
+            if (value == 0) return fail("invalid IPv6");
             value = value ? *value * 10 + digit : digit;
-            if (*value > 255) return fail("invalid IPv6 address");
+            if (*value > 255) return fail("invalid IPv6");
             ++r.p;
         }
         r.address[r.piece] = static_cast<uint16_t>(r.address[r.piece] * 0x100 + *value);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++r.piece;
     }
-    if (numbers_seen != 4) return fail("invalid IPv6 address");
+    if (numbers_seen != 4) return fail("invalid IPv6");
     return {};
 }
 
 // One piece, an embedded IPv4 tail, or a "::"; false once the tail has been read.
 Result<bool> read_piece(Ipv6Reader& r) {
-    if (r.piece == 8) return fail("invalid IPv6 address");
+    if (r.piece == 8) return fail("invalid IPv6");
     if (r.c() == ':') {
-        if (r.compress) return fail("invalid IPv6 address");
+        if (r.compress) return fail("invalid IPv6");
         ++r.p;
         r.compress = ++r.piece;
         return true;
@@ -67,16 +67,16 @@ Result<bool> read_piece(Ipv6Reader& r) {
         ++length;
     }
     if (r.c() == '.') {
-        if (length == 0) return fail("invalid IPv6 address");
+        if (length == 0) return fail("invalid IPv6");
         r.p -= length;
         if (auto tail = read_ipv4_tail(r); !tail) return std::unexpected(tail.error());
         return false;
     }
     if (r.c() == ':') {
         ++r.p;
-        if (r.at_end()) return fail("invalid IPv6 address");
+        if (r.at_end()) return fail("invalid IPv6");
     } else if (!r.at_end()) {
-        return fail("invalid IPv6 address");
+        return fail("invalid IPv6");
     }
     r.address[r.piece++] = static_cast<uint16_t>(value);
     return true;
@@ -88,7 +88,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
     Ipv6Reader r;
     r.in = input;
     if (r.c() == ':') {
-        if (input.size() < 2 || input[1] != ':') return fail("invalid IPv6 address");
+        if (input.size() < 2 || input[1] != ':') return fail("invalid IPv6");
         r.p = 2;
         r.compress = ++r.piece;
     }
@@ -103,7 +103,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
             std::swap(r.address[i], r.address[*r.compress + swaps - 1]);
         }
     } else if (r.piece != 8) {
-        return fail("invalid IPv6 address");
+        return fail("invalid IPv6");
     }
     return r.address;
 }

@@ -9,14 +9,26 @@ namespace url_detail {
 void Parser::set_scheme(std::string scheme) {
     url.scheme = std::move(scheme);
     special = is_special_scheme(url.scheme);
+    file = url.scheme == "file";
 }
 
-std::string_view Parser::take_run(const StopSet& set) {
+size_t Parser::run_length(const StopSet& set) const {
     std::string_view run = rest();
     size_t n = 0;
     while (n < run.size() && !set.stops[static_cast<unsigned char>(run[n])]) ++n;
+    return n;
+}
+
+std::string_view Parser::take_run(const StopSet& set) {
+    size_t n = run_length(set);
+    std::string_view run = rest().substr(0, n);
     pointer += static_cast<std::ptrdiff_t>(n) - 1;
-    return run.substr(0, n);
+    return run;
+}
+
+bool Parser::fail(std::string reason) {
+    error.message = std::move(reason);
+    return false;
 }
 
 void Parser::start_query() {
@@ -38,12 +50,13 @@ bool is_c0_or_space(char c) {
 bool needs_cleaning(std::string_view input) {
     if (input.empty()) return false;
     if (is_c0_or_space(input.front()) || is_c0_or_space(input.back())) return true;
-    for (char c : input) {
-        if (c == '\t' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) {
-            return true;
-        }
+    // Without an early exit the compiler can check many bytes at once.
+    unsigned found = 0;
+    for (char ch : input) {
+        auto c = static_cast<unsigned char>(ch);
+        found |= (c == '\t') | (c == '\n') | (c == '\r') | (c >> 7);
     }
-    return false;
+    return found != 0;
 }
 
 // Leading and trailing C0 controls and spaces go, and so do all tabs and newlines;
@@ -65,22 +78,22 @@ bool is_scheme_code_point(int c) {
            (is_ascii_alphanumeric(static_cast<char>(c)) || c == '+' || c == '-' || c == '.');
 }
 
-Result<void> run_scheme(Parser& p, int c) {
+bool run_scheme(Parser& p, int c) {
     if (is_scheme_code_point(c)) {
         for (; is_scheme_code_point(p.c()); ++p.pointer)
             p.buffer += ascii_lower(static_cast<char>(p.c()));
         --p.pointer;
-        return {};
+        return true;
     }
     if (c != ':') {
         p.buffer.clear();
         p.state = State::no_scheme;
         p.pointer = -1;
-        return {};
+        return true;
     }
     p.set_scheme(std::move(p.buffer));
     p.buffer.clear();
-    if (p.url.scheme == "file") {
+    if (p.file) {
         p.state = State::file;
     } else if (p.special && p.base && p.base->scheme == p.url.scheme) {
         p.state = State::special_relative_or_authority;
@@ -93,13 +106,13 @@ Result<void> run_scheme(Parser& p, int c) {
         p.url.path_kind = PathKind::opaque;
         p.state = State::opaque_path;
     }
-    return {};
+    return true;
 }
 
-Result<void> run_no_scheme(Parser& p, int c) {
+bool run_no_scheme(Parser& p, int c) {
     const Url* base = p.base;
     if (!base || (base->path_kind == PathKind::opaque && c != '#')) {
-        return fail(base ? "relative URL against a base with an opaque path" : "missing scheme");
+        return p.fail(base ? "opaque base" : "missing scheme");
     }
     if (base->path_kind == PathKind::opaque) {
         p.set_scheme(base->scheme);
@@ -107,11 +120,11 @@ Result<void> run_no_scheme(Parser& p, int c) {
         p.url.path_kind = PathKind::opaque;
         p.url.query = base->query;
         p.start_fragment();
-        return {};
+        return true;
     }
     p.state = base->scheme == "file" ? State::file : State::relative;
     --p.pointer;
-    return {};
+    return true;
 }
 
 void copy_authority(Url& url, const Url& base) {
@@ -121,12 +134,12 @@ void copy_authority(Url& url, const Url& base) {
     url.port = base.port;
 }
 
-Result<void> run_relative(Parser& p, int c) {
+bool run_relative(Parser& p, int c) {
     const Url& base = *p.base;
     p.set_scheme(base.scheme);
     if (c == '/' || (p.special && c == '\\')) {
         p.state = State::relative_slash;
-        return {};
+        return true;
     }
     copy_authority(p.url, base);
     p.url.path = base.path;
@@ -141,10 +154,10 @@ Result<void> run_relative(Parser& p, int c) {
         p.state = State::path;
         --p.pointer;
     }
-    return {};
+    return true;
 }
 
-Result<void> run_relative_slash(Parser& p, int c) {
+bool run_relative_slash(Parser& p, int c) {
     if (p.special && (c == '/' || c == '\\')) {
         p.state = State::special_authority_ignore_slashes;
     } else if (c == '/') {
@@ -154,59 +167,65 @@ Result<void> run_relative_slash(Parser& p, int c) {
         p.state = State::path;
         --p.pointer;
     }
-    return {};
+    return true;
 }
 
-}  // namespace
+bool run_scheme_start(Parser& p, int c) {
+    if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
+        p.buffer += ascii_lower(static_cast<char>(c));
+        p.state = State::scheme;
+    } else {
+        p.state = State::no_scheme;
+        --p.pointer;
+    }
+    return true;
+}
 
-Result<void> run_scheme_states(Parser& p, int c) {
+bool run_state(Parser& p) {
+    int c = p.c();
     switch (p.state) {
         case State::scheme_start:
-            if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
-                p.buffer += ascii_lower(static_cast<char>(c));
-                p.state = State::scheme;
-            } else {
-                p.state = State::no_scheme;
-                --p.pointer;
-            }
-            return {};
+            return run_scheme_start(p, c);
         case State::scheme:
             return run_scheme(p, c);
         case State::no_scheme:
             return run_no_scheme(p, c);
+        case State::special_relative_or_authority:
+            return run_special_relative_or_authority(p, c);
+        case State::path_or_authority:
+            return run_path_or_authority(p, c);
         case State::relative:
             return run_relative(p, c);
         case State::relative_slash:
             return run_relative_slash(p, c);
-        default:
-            return {};
-    }
-}
-
-namespace {
-
-Result<void> run_state(Parser& p) {
-    int c = p.c();
-    switch (p.state) {
-        case State::scheme_start:
-        case State::scheme:
-        case State::no_scheme:
-        case State::relative:
-        case State::relative_slash:
-            return run_scheme_states(p, c);
+        case State::special_authority_slashes:
+            return run_special_authority_slashes(p, c);
+        case State::special_authority_ignore_slashes:
+            return run_special_authority_ignore_slashes(p, c);
+        case State::authority:
+            return run_authority(p, c);
+        case State::host:
+            return run_host(p, c);
+        case State::port:
+            return run_port(p, c);
         case State::file:
+            return run_file(p, c);
         case State::file_slash:
+            return run_file_slash(p, c);
         case State::file_host:
-            return run_file_states(p, c);
+            return run_file_host(p, c);
         case State::path_start:
+            return run_path_start(p, c);
         case State::path:
+            return run_path(p, c);
         case State::opaque_path:
+            return run_opaque_path(p, c);
         case State::query:
+            return run_query(p, c);
         case State::fragment:
-            return run_path_states(p, c);
-        default:
-            return run_authority_states(p, c);
+            return run_fragment(p, c);
     }
+    return true;
 }
 
 }  // namespace
@@ -221,7 +240,7 @@ Result<Url> run_parser(std::string_view input, const Url* base) {
     p.input = input;
     p.base = base;
     for (;;) {
-        if (Result<void> step = run_state(p); !step) return std::unexpected(step.error());
+        if (!run_state(p)) return std::unexpected(std::move(p.error));
         if (p.pointer >= static_cast<std::ptrdiff_t>(input.size())) break;
         ++p.pointer;
     }

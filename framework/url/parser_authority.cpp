@@ -7,15 +7,13 @@
 
 namespace url_detail {
 
-namespace {
-
-bool ends_authority(const Parser& p, int c) {
+static bool ends_authority(const Parser& p, int c) {
     return c == kEof || c == '/' || c == '?' || c == '#' || (p.special && c == '\\');
 }
 
 // The userinfo read so far goes into the username and, after the first ':', the
 // password; a later '@' makes the earlier one part of the userinfo.
-void take_userinfo(Parser& p) {
+static void take_userinfo(Parser& p) {
     if (p.at_sign_seen) p.buffer.insert(0, "%40");
     p.at_sign_seen = true;
     for (char ch : p.buffer) {
@@ -29,42 +27,55 @@ void take_userinfo(Parser& p) {
     p.buffer.clear();
 }
 
-Result<void> run_authority(Parser& p, int c) {
+// Most authorities hold no userinfo; they go to the host state at once rather than being
+// read twice.
+static bool has_no_userinfo(const Parser& p) {
+    if (p.at_sign_seen || !p.buffer.empty()) return false;
+    size_t length = p.run_length(p.special ? kSpecialAuthorityStops : kAuthorityStops);
+    return !p.rest().substr(length).starts_with('@');
+}
+
+bool run_authority(Parser& p, int c) {
+    if (has_no_userinfo(p)) {
+        p.state = State::host;
+        --p.pointer;
+        return true;
+    }
     if (c == '@') {
         take_userinfo(p);
     } else if (ends_authority(p, c)) {
-        if (p.at_sign_seen && p.buffer.empty()) return fail("missing host");
+        if (p.at_sign_seen && p.buffer.empty()) return p.fail("missing host");
         p.pointer -= static_cast<std::ptrdiff_t>(p.buffer.size()) + 1;
         p.buffer.clear();
         p.state = State::host;
     } else {
         p.buffer += p.take_run(p.special ? kSpecialAuthorityStops : kAuthorityStops);
     }
-    return {};
+    return true;
 }
 
-Result<void> take_host(Parser& p) {
+static bool take_host(Parser& p) {
     Result<std::string> host =
         parse_host(p.buffer, p.special ? HostKind::domain : HostKind::opaque);
-    if (!host) return std::unexpected(host.error());
+    if (!host) return p.fail(host.error().message);
     p.url.host = std::move(*host);
     p.buffer.clear();
-    return {};
+    return true;
 }
 
-Result<void> run_host(Parser& p, int c) {
+bool run_host(Parser& p, int c) {
     if (c == ':' && !p.inside_brackets) {
-        if (p.buffer.empty()) return fail("missing host");
+        if (p.buffer.empty()) return p.fail("missing host");
         p.state = State::port;
         return take_host(p);
     }
     if (ends_authority(p, c)) {
         --p.pointer;
-        if (p.special && p.buffer.empty()) return fail("missing host");
+        if (p.special && p.buffer.empty()) return p.fail("missing host");
         p.state = State::path_start;
         if (p.buffer.empty()) {
             p.url.host.emplace();
-            return {};
+            return true;
         }
         return take_host(p);
     }
@@ -75,20 +86,20 @@ Result<void> run_host(Parser& p, int c) {
     } else {
         p.buffer += p.take_run(p.special ? kSpecialHostStops : kHostStops);
     }
-    return {};
+    return true;
 }
 
-Result<void> run_port(Parser& p, int c) {
+bool run_port(Parser& p, int c) {
     if (c != kEof && is_ascii_digit(static_cast<char>(c))) {
         p.buffer += static_cast<char>(c);
-        return {};
+        return true;
     }
-    if (!ends_authority(p, c)) return fail("invalid port");
+    if (!ends_authority(p, c)) return p.fail("invalid port");
     if (!p.buffer.empty()) {
         uint32_t port = 0;
         for (char digit : p.buffer) {
             port = port * 10 + static_cast<uint32_t>(digit - '0');
-            if (port > 65535) return fail("invalid port");
+            if (port > 65535) return p.fail("invalid port");
         }
         if (default_port(p.url.scheme) == port) {
             p.url.port.reset();
@@ -99,49 +110,42 @@ Result<void> run_port(Parser& p, int c) {
     }
     p.state = State::path_start;
     --p.pointer;
-    return {};
+    return true;
 }
 
-}  // namespace
-
-Result<void> run_authority_states(Parser& p, int c) {
-    switch (p.state) {
-        case State::special_relative_or_authority:
-            if (c == '/' && p.remaining().starts_with('/')) {
-                p.state = State::special_authority_ignore_slashes;
-                ++p.pointer;
-            } else {
-                p.state = State::relative;
-                --p.pointer;
-            }
-            return {};
-        case State::path_or_authority:
-            p.state = c == '/' ? State::authority : State::path;
-            if (c != '/') --p.pointer;
-            return {};
-        case State::special_authority_slashes:
-            p.state = State::special_authority_ignore_slashes;
-            if (c == '/' && p.remaining().starts_with('/')) {
-                ++p.pointer;
-            } else {
-                --p.pointer;
-            }
-            return {};
-        case State::special_authority_ignore_slashes:
-            if (c != '/' && c != '\\') {
-                p.state = State::authority;
-                --p.pointer;
-            }
-            return {};
-        case State::authority:
-            return run_authority(p, c);
-        case State::host:
-            return run_host(p, c);
-        case State::port:
-            return run_port(p, c);
-        default:
-            return {};
+bool run_special_relative_or_authority(Parser& p, int c) {
+    if (c == '/' && p.remaining().starts_with('/')) {
+        p.state = State::special_authority_ignore_slashes;
+        ++p.pointer;
+    } else {
+        p.state = State::relative;
+        --p.pointer;
     }
+    return true;
+}
+
+bool run_path_or_authority(Parser& p, int c) {
+    p.state = c == '/' ? State::authority : State::path;
+    if (c != '/') --p.pointer;
+    return true;
+}
+
+bool run_special_authority_slashes(Parser& p, int c) {
+    p.state = State::special_authority_ignore_slashes;
+    if (c == '/' && p.remaining().starts_with('/')) {
+        ++p.pointer;
+    } else {
+        --p.pointer;
+    }
+    return true;
+}
+
+bool run_special_authority_ignore_slashes(Parser& p, int c) {
+    if (c != '/' && c != '\\') {
+        p.state = State::authority;
+        --p.pointer;
+    }
+    return true;
 }
 
 }  // namespace url_detail

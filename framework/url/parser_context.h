@@ -61,6 +61,7 @@ struct Parser {
     std::string buffer;
     Url url;
     bool special = false;
+    bool file = false;
     bool at_sign_seen = false;
     bool inside_brackets = false;
     bool password_token_seen = false;
@@ -83,7 +84,13 @@ struct Parser {
     // The input from the current code point up to, not including, the first of `stops`;
     // the pointer moves to the last code point of that run.
     std::string_view take_run(const StopSet& set);
+    // The length of that run, leaving the pointer where it is.
+    size_t run_length(const StopSet& set) const;
     void set_scheme(std::string scheme);
+    Error error;
+
+    // Records why parsing fails; returns false for the state to return.
+    bool fail(std::string reason);
     void start_query();
     void start_fragment();
 };
@@ -91,12 +98,26 @@ struct Parser {
 // The basic URL parser without state override; base may be null.
 Result<Url> run_parser(std::string_view input, const Url* base);
 
-// One run of a state on the current code point. Each may move the pointer back so that
-// the next state sees the same code point again.
-Result<void> run_scheme_states(Parser& p, int c);
-Result<void> run_authority_states(Parser& p, int c);
-Result<void> run_file_states(Parser& p, int c);
-Result<void> run_path_states(Parser& p, int c);
+// One run of a state on the current code point: false when parsing fails. Each may move
+// the pointer back so that the next state sees the same code point again.
+// parser_authority.cpp:
+bool run_special_relative_or_authority(Parser& p, int c);
+bool run_path_or_authority(Parser& p, int c);
+bool run_special_authority_slashes(Parser& p, int c);
+bool run_special_authority_ignore_slashes(Parser& p, int c);
+bool run_authority(Parser& p, int c);
+bool run_host(Parser& p, int c);
+bool run_port(Parser& p, int c);
+// parser_file.cpp:
+bool run_file(Parser& p, int c);
+bool run_file_slash(Parser& p, int c);
+bool run_file_host(Parser& p, int c);
+// parser_path.cpp:
+bool run_path_start(Parser& p, int c);
+bool run_path(Parser& p, int c);
+bool run_opaque_path(Parser& p, int c);
+bool run_query(Parser& p, int c);
+bool run_fragment(Parser& p, int c);
 
 // Path helpers over the serialized list path.
 bool is_windows_drive_letter(std::string_view s);

@@ -6,14 +6,12 @@
 
 namespace url_detail {
 
-namespace {
-
-Result<void> run_file(Parser& p, int c) {
+bool run_file(Parser& p, int c) {
     p.set_scheme("file");
     p.url.host.emplace();
     if (c == '/' || c == '\\') {
         p.state = State::file_slash;
-        return {};
+        return true;
     }
     const Url* base = p.base;
     if (base && base->scheme == "file") {
@@ -22,11 +20,11 @@ Result<void> run_file(Parser& p, int c) {
         p.url.query = base->query;
         if (c == '?') {
             p.start_query();
-            return {};
+            return true;
         }
         if (c == '#') {
             p.start_fragment();
-            return {};
+            return true;
         }
         if (c != kEof) {
             p.url.query.reset();
@@ -36,18 +34,18 @@ Result<void> run_file(Parser& p, int c) {
                 path_shorten(p.url);
             }
         } else {
-            return {};
+            return true;
         }
     }
     p.state = State::path;
     --p.pointer;
-    return {};
+    return true;
 }
 
-Result<void> run_file_slash(Parser& p, int c) {
+bool run_file_slash(Parser& p, int c) {
     if (c == '/' || c == '\\') {
         p.state = State::file_host;
-        return {};
+        return true;
     }
     const Url* base = p.base;
     if (base && base->scheme == "file") {
@@ -60,46 +58,31 @@ Result<void> run_file_slash(Parser& p, int c) {
     }
     p.state = State::path;
     --p.pointer;
-    return {};
+    return true;
 }
 
-Result<void> run_file_host(Parser& p, int c) {
+bool run_file_host(Parser& p, int c) {
     if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
         p.buffer += static_cast<char>(c);
-        return {};
+        return true;
     }
     --p.pointer;
     if (is_windows_drive_letter(p.buffer)) {
         // The buffer stays and becomes the first path segment.
         p.state = State::path;
-        return {};
+        return true;
     }
     p.state = State::path_start;
     if (p.buffer.empty()) {
         p.url.host.emplace();
-        return {};
+        return true;
     }
     Result<std::string> host = parse_host(p.buffer, HostKind::domain);
-    if (!host) return std::unexpected(host.error());
+    if (!host) return p.fail(host.error().message);
     if (*host == "localhost") host->clear();
     p.url.host = std::move(*host);
     p.buffer.clear();
-    return {};
-}
-
-}  // namespace
-
-Result<void> run_file_states(Parser& p, int c) {
-    switch (p.state) {
-        case State::file:
-            return run_file(p, c);
-        case State::file_slash:
-            return run_file_slash(p, c);
-        case State::file_host:
-            return run_file_host(p, c);
-        default:
-            return {};
-    }
+    return true;
 }
 
 }  // namespace url_detail

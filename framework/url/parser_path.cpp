@@ -6,9 +6,7 @@
 
 namespace url_detail {
 
-namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view lower) {
+static bool equals_ignoring_case(std::string_view a, std::string_view lower) {
     if (a.size() != lower.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (ascii_lower(a[i]) != lower[i]) return false;
@@ -16,16 +14,16 @@ bool equals_ignoring_case(std::string_view a, std::string_view lower) {
     return true;
 }
 
-bool is_single_dot(std::string_view s) {
+static bool is_single_dot(std::string_view s) {
     return s == "." || equals_ignoring_case(s, "%2e");
 }
 
-bool is_double_dot(std::string_view s) {
+static bool is_double_dot(std::string_view s) {
     return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
            equals_ignoring_case(s, "%2e%2e");
 }
 
-Result<void> run_path_start(Parser& p, int c) {
+bool run_path_start(Parser& p, int c) {
     if (p.special) {
         p.state = State::path;
         if (c != '/' && c != '\\') --p.pointer;
@@ -37,10 +35,10 @@ Result<void> run_path_start(Parser& p, int c) {
         p.state = State::path;
         if (c != '/') --p.pointer;
     }
-    return {};
+    return true;
 }
 
-void end_segment(Parser& p, int c) {
+static void end_segment(Parser& p, int c) {
     bool slash = c == '/' || (p.special && c == '\\');
     if (is_double_dot(p.buffer)) {
         path_shorten(p.url);
@@ -48,7 +46,7 @@ void end_segment(Parser& p, int c) {
     } else if (is_single_dot(p.buffer)) {
         if (!slash) path_append(p.url, "");
     } else {
-        if (p.url.scheme == "file" && p.url.path.empty() && is_windows_drive_letter(p.buffer)) {
+        if (is_windows_drive_letter(p.buffer) && p.file && p.url.path.empty()) {
             p.buffer[1] = ':';
         }
         path_append(p.url, p.buffer);
@@ -56,7 +54,7 @@ void end_segment(Parser& p, int c) {
     p.buffer.clear();
 }
 
-Result<void> run_path(Parser& p, int c) {
+bool run_path(Parser& p, int c) {
     if (c == kEof || c == '/' || (p.special && c == '\\') || c == '?' || c == '#') {
         end_segment(p, c);
         if (c == '?') p.start_query();
@@ -65,15 +63,15 @@ Result<void> run_path(Parser& p, int c) {
         append_percent_encoded(p.buffer, p.take_run(p.special ? kSpecialPathStops : kPathStops),
                                EncodeSet::path);
     }
-    return {};
+    return true;
 }
 
-void strip_trailing_spaces(std::string& path) {
+static void strip_trailing_spaces(std::string& path) {
     size_t end = path.find_last_not_of(' ');
     path.erase(end == std::string::npos ? 0 : end + 1);
 }
 
-Result<void> run_opaque_path(Parser& p, int c) {
+bool run_opaque_path(Parser& p, int c) {
     if (c == '?' || c == '#' || c == kEof) {
         strip_trailing_spaces(p.url.path);
         if (c == '?') p.start_query();
@@ -81,40 +79,25 @@ Result<void> run_opaque_path(Parser& p, int c) {
     } else {
         append_percent_encoded(p.url.path, p.take_run(kOpaquePathStops), EncodeSet::c0_control);
     }
-    return {};
+    return true;
 }
 
-Result<void> run_query(Parser& p, int c) {
+bool run_query(Parser& p, int c) {
     if (c != '#' && c != kEof) {
         // Bytes go straight into the query; percent-encoding them one by one is the same
         // as encoding the buffer at the end, since input is UTF-8.
         append_percent_encoded(*p.url.query, p.take_run(kQueryStops),
                                p.special ? EncodeSet::special_query : EncodeSet::query);
-        return {};
+        return true;
     }
     if (c == '#') p.start_fragment();
-    return {};
+    return true;
 }
 
-}  // namespace
-
-Result<void> run_path_states(Parser& p, int c) {
-    switch (p.state) {
-        case State::path_start:
-            return run_path_start(p, c);
-        case State::path:
-            return run_path(p, c);
-        case State::opaque_path:
-            return run_opaque_path(p, c);
-        case State::query:
-            return run_query(p, c);
-        case State::fragment:
-            if (c != kEof)
-                append_percent_encoded(*p.url.fragment, p.take_run(kNoStops), EncodeSet::fragment);
-            return {};
-        default:
-            return {};
-    }
+bool run_fragment(Parser& p, int c) {
+    if (c != kEof)
+        append_percent_encoded(*p.url.fragment, p.take_run(kNoStops), EncodeSet::fragment);
+    return true;
 }
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -146,7 +129,7 @@ void path_shorten(Url& url) {
     size_t last = url.path.rfind('/');
     if (last == std::string::npos) return;
     bool single = last == 0;
-    if (url.scheme == "file" && single &&
+    if (single && url.scheme == "file" &&
         is_normalized_windows_drive_letter(std::string_view(url.path).substr(1))) {
         return;
     }
