@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,6 +25,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds ACCEPT_BACKOFF{100};
 
 // Shared between the accept thread and the closures it posts to the event loop.
 struct ReceiverState {
@@ -41,8 +44,9 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-sockaddr_un socket_address(const std::string& path) {
+std::optional<sockaddr_un> socket_address(const std::string& path) {
     sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return std::nullopt;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
@@ -148,7 +152,11 @@ void accept_loop(int listen_fd, int wake, std::shared_ptr<ReceiverState> state) 
         }
         if (fds[1].revents != 0) return;
         int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors: the connection stays queued, so do not spin on it.
+            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(ACCEPT_BACKOFF);
+            continue;
+        }
         serve_connection(fd, wake, state, ++ticket);
         close(fd);
     }
@@ -188,11 +196,12 @@ namespace {
 
 // Binds the socket in place of any left by a crashed instance (the lock says none runs).
 Result<int> listen_on(const std::string& socket_file) {
+    auto address = socket_address(socket_file);
+    if (!address) return fail("socket path too long: " + socket_file);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return std::unexpected(errno_error("socket"));
     unlink(socket_file.c_str());
-    auto address = socket_address(socket_file);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
         listen(fd, 16) != 0) {
         auto error = errno_error("bind " + socket_file);
         close(fd);
@@ -233,13 +242,12 @@ Result<InstanceClaim> claim_instance_posix(const InstancePaths& paths, uid_t uid
     int lock_fd = open(paths.lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd < 0) return std::unexpected(errno_error("open " + paths.lock_file));
     if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        auto error = errno_error("flock " + paths.lock_file);
         bool held = errno == EWOULDBLOCK;
+        auto error = errno_error("flock " + paths.lock_file);
         close(lock_fd);
         if (!held) return std::unexpected(error);
-        if (send_handoff(paths.socket_file, message))
-            return InstanceClaim{InstanceRole::Sender, {}};
-        return InstanceClaim{InstanceRole::Independent, {}};
+        bool handed_over = send_handoff(paths.socket_file, message).has_value();
+        return InstanceClaim{handed_over ? InstanceRole::Sender : InstanceRole::Independent, {}};
     }
     auto hold = std::make_shared<InstanceHold>();
     hold->lock_fd = lock_fd;
@@ -249,10 +257,11 @@ Result<InstanceClaim> claim_instance_posix(const InstancePaths& paths, uid_t uid
 }
 
 Result<> send_handoff(const std::string& socket_file, std::string_view message) {
+    auto address = socket_address(socket_file);
+    if (!address) return fail("socket path too long: " + socket_file);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected(errno_error("socket"));
-    auto address = socket_address(socket_file);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
         auto error = errno_error("connect " + socket_file);
         close(fd);
         return std::unexpected(error);

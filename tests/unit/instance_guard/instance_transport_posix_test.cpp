@@ -197,6 +197,28 @@ TEST_F(InstanceTransport, NextFirstInstanceReplacesACrashedInstancesSocket) {
     EXPECT_EQ(received.snapshot().size(), 1u);
 }
 
+TEST_F(InstanceTransport, InstanceThatDiedWithoutReleaseIsReplaced) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto first = claim("", [](auto) {});
+        _exit(first && first->role == InstanceRole::First ? 0 : 1);  // no release: a crash
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::is_socket(paths.socket_file)) << "the dead instance left its socket";
+
+    Received received;
+    auto next = claim("", received.sink());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->role, InstanceRole::First);
+    auto sender = claim(encode_handoff("/w", {"prog"}), nullptr);
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->role, InstanceRole::Sender);
+    EXPECT_EQ(received.snapshot().size(), 1u);
+}
+
 TEST_F(InstanceTransport, ReleaseFreesLockSocketAndHandler) {
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> watch = token;
