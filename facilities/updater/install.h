@@ -18,7 +18,7 @@
 struct InstallHooks {
     std::function<void()> before_exit;      // hides every window before the installer starts
     std::function<void()> windows_back;     // shows them again when the installer did not start
-    std::function<void(int)> exit_process;  // the runtime's orderly exit; does not return
+    std::function<void(int)> exit_process;  // the runtime's orderly exit; std::exit when unset
 };
 
 struct InstallRequest {

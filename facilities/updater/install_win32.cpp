@@ -2,6 +2,7 @@
 // shellapi.h needs the types of windows.h first.
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "install.h"
@@ -29,6 +30,7 @@ Result<void> start_installer(const InstallerCommand& command, const InstallHooks
         if (hooks.windows_back) hooks.windows_back();
         return fail("the installer did not start (ShellExecuteW: " + std::to_string(result) + ")");
     }
+    if (!hooks.exit_process) std::exit(0);
     hooks.exit_process(0);
     return {};
 }

@@ -7,7 +7,8 @@
 
 enum class PackageKind { Deb, Rpm, AppImage, Msi, Nsis, Unknown };
 
-// The packager finds the marker by this prefix and overwrites the three-letter code after it.
+// The packager finds the marker by this prefix followed by one of the five codes (the prefix
+// alone also appears in the program's constants) and overwrites the code.
 inline constexpr std::string_view PACKAGE_KIND_MARKER_PREFIX = "__CORVEL_PACKAGE_KIND__:";
 inline constexpr std::size_t PACKAGE_KIND_MARKER_SIZE = 27;
 

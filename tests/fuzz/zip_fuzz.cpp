@@ -14,7 +14,8 @@ namespace {
 
 const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-zip-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvel-zip-fuzz-XXXXXX").string();
         return std::filesystem::path(::mkdtemp(pattern.data()));
     }();
     return dir;
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     // Nothing may ever be written beside the extraction folder.
-    if (std::filesystem::directory_iterator(scratch()) != std::filesystem::directory_iterator()) __builtin_trap();
+    if (std::filesystem::directory_iterator(scratch()) != std::filesystem::directory_iterator())
+        __builtin_trap();
     return 0;
 }
