@@ -229,6 +229,32 @@ TEST(Win32Independent, MutexWithoutWindowMakesAnIndependentInstance) {
     EXPECT_EQ(run_peer(L"claim", identifier, quote_arg(peer_path())), 10);
 }
 
+LRESULT CALLBACK ignoring_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+TEST(Win32Ignored, SenderEndsWithZeroWhenTheReceiverIgnoresTheMessage) {
+    // A running instance whose window does not take hand-offs: the mutex and a window of the
+    // right class and title, with a procedure that passes everything on.
+    auto identifier = fresh_identifier();
+    auto names = instance_names(identifier);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, wide_from_utf8(names.mutex).c_str());
+    auto class_name = wide_from_utf8(names.window_class);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = ignoring_window_proc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name.c_str();
+    ASSERT_NE(RegisterClassExW(&window_class), 0);
+    HWND window = CreateWindowExW(0, class_name.c_str(), wide_from_utf8(names.window).c_str(), 0, 0,
+                                  0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(run_peer(L"claim", identifier, quote_arg(peer_path()) + L" vizuvoziv://x"), 0);
+    DestroyWindow(window);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
 struct RegValue {
     DWORD type = 0;
     DWORD bytes = 0;

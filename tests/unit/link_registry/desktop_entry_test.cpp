@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "scheme_handler_posix.h"
 
@@ -183,5 +185,56 @@ TEST_F(SchemeHandlerFiles, UnwritableFolderFailsWithoutTouchingMimeapps) {
     EXPECT_FALSE(write("/opt/corvel"));
     EXPECT_FALSE(fs::exists(dirs.mimeapps));
 }
+
+struct DirsCase {
+    const char* name;
+    std::optional<std::string> data_home, config_home, home;
+    std::optional<std::string> applications, mimeapps;  // none: an error
+};
+
+class UserDataDirsFromEnvironment : public testing::TestWithParam<DirsCase> {
+  protected:
+    void SetUp() override {
+        for (auto name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+            if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        }
+    }
+    void TearDown() override {
+        for (auto name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) unsetenv(name);
+        for (auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    }
+    static void put(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_P(UserDataDirsFromEnvironment, TakesAbsoluteXdgFoldersElseHome) {
+    const auto& c = GetParam();
+    put("XDG_DATA_HOME", c.data_home);
+    put("XDG_CONFIG_HOME", c.config_home);
+    put("HOME", c.home);
+    auto dirs = user_data_dirs();
+    ASSERT_EQ(bool(dirs), bool(c.applications));
+    if (!dirs) return;
+    EXPECT_EQ(dirs->applications, *c.applications);
+    EXPECT_EQ(dirs->mimeapps, *c.mimeapps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, UserDataDirsFromEnvironment,
+    testing::Values(
+        DirsCase{"Xdg", "/d", "/c", "/h", "/d/applications", "/c/mimeapps.list"},
+        DirsCase{"Home", std::nullopt, std::nullopt, "/h", "/h/.local/share/applications",
+                 "/h/.config/mimeapps.list"},
+        DirsCase{"RelativeXdgIgnored", "d", "", "/h", "/h/.local/share/applications",
+                 "/h/.config/mimeapps.list"},
+        DirsCase{"XdgWithoutHome", "/d", "/c", std::nullopt, "/d/applications", "/c/mimeapps.list"},
+        DirsCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
