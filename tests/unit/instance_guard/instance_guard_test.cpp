@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "app_context.h"
+#include "app_shared.h"
 #include "fake_runtime.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,33 @@ TEST_F(InstanceGuard, ReleaseDropsTheHandlersAppRef) {
     first = {};
     EXPECT_EQ(shared_count, 1) << "the claim still holds a clone of the AppRef";
     EXPECT_TRUE(watch.expired());
+}
+
+FakeApp app_with_identifier(std::string identifier) {
+    auto fake = make_fake_app();
+    auto context = std::make_shared<AppContext>();
+    context->config.identifier = std::move(identifier);
+    fake.app.shared->context = context;
+    return fake;
+}
+
+TEST_F(InstanceGuard, PluginEndsASecondLaunchWithStatusZeroDuringSetup) {
+    auto first = app_with_identifier("t.plugin");
+    int calls = 0;
+    auto plugin = instance_guard_plugin([&](auto...) { ++calls; });
+    ASSERT_TRUE(plugin.setup(first.app));
+    EXPECT_TRUE(fs::is_socket(root / "t.plugin" / "t.plugin-siw.sock"));
+
+    auto second = app_with_identifier("t.plugin");
+    auto second_plugin = instance_guard_plugin([](auto...) {});
+    EXPECT_EXIT(
+        {
+            (void)second_plugin.setup(second.app);
+            std::_Exit(7);  // reached only when the setup returns
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(calls, 1) << "the running instance's handler saw the launch";
+    release_instance(first.app);
 }
 
 TEST_F(InstanceGuard, ReleaseWithoutClaimDoesNothing) {
