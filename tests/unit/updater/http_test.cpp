@@ -35,10 +35,15 @@ struct Loopback {
     bool start() {
         std::filesystem::create_directories(pki);
         std::filesystem::create_directories(docroot);
-        package = "\x7F" "ELF\x02\x01\x01\x00" "AI\x02"s + std::string(300000, 'a');
+        package =
+            "\x7F"
+            "ELF\x02\x01\x01\x00"
+            "AI\x02"s +
+            std::string(300000, 'a');
         write_file(docroot / "pkg.AppImage", package);
         auto d = shell_quote(docroot.string());
-        if (!run_command("cd " + d + " && minisign -G -W -p k.pub -s k.key >/dev/null && "
+        if (!run_command("cd " + d +
+                         " && minisign -G -W -p k.pub -s k.key >/dev/null && "
                          "minisign -S -s k.key -m pkg.AppImage -t 'corvel 0.6.0' >/dev/null")) {
             return false;
         }
@@ -55,8 +60,8 @@ struct Loopback {
     void manifest(const std::string& name, const std::string& version, const std::string& key,
                   const std::string& package_path = "/files/pkg.AppImage") {
         write_file(docroot / name, R"({"version": ")" + version + R"(", "platforms": {")" + key +
-                                       R"(": {"url": ")" + url(package_path) + R"(", "signature": ")" +
-                                       signature + R"("}}})");
+                                       R"(": {"url": ")" + url(package_path) +
+                                       R"(", "signature": ")" + signature + R"("}}})");
     }
 };
 
@@ -69,12 +74,16 @@ struct LoopbackEnvironment : testing::Environment {
         servers->manifest("newer.json", "v0.6.0", "linux-x86_64-appimage");
         servers->manifest("same.json", "0.5.0", "linux-x86_64");
         servers->manifest("other-platform.json", "0.6.0", "windows-x86_64");
-        servers->manifest("truncated-package.json", "0.6.0", "linux-x86_64", "/truncated/pkg.AppImage");
+        servers->manifest("old-other-platform.json", "0.4.0", "windows-x86_64");
+        servers->manifest("linux-x86_64-appimage.json", "0.6.0", "linux-x86_64-appimage");
+        servers->manifest("truncated-package.json", "0.6.0", "linux-x86_64",
+                          "/truncated/pkg.AppImage");
         servers->manifest("chunked-package.json", "0.6.0", "linux-x86_64", "/chunked/pkg.AppImage");
         servers->manifest("huge-package.json", "0.6.0", "linux-x86_64", "/claims/2000000000");
         servers->manifest("missing-package.json", "0.6.0", "linux-x86_64", "/status/404");
         write_file(servers->docroot / "not-json.txt", "<html>not json</html>");
-        write_file(servers->docroot / "no-version.json", R"({"url": "https://x.test/", "signature": "s"})");
+        write_file(servers->docroot / "no-version.json",
+                   R"({"url": "https://x.test/", "signature": "s"})");
     }
     void TearDown() override { delete servers; }
 };
@@ -122,7 +131,8 @@ TEST_F(UpdaterOverLoopback, OffersANewerVersionWithTheCheckHeaders) {
     EXPECT_EQ((*offer)->signature, servers->signature);
     auto requests = servers->https.requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_NE(requests.back().find(R"("accept": "application/json")"), std::string::npos) << requests.back();
+    EXPECT_NE(requests.back().find(R"("accept": "application/json")"), std::string::npos)
+        << requests.back();
     EXPECT_NE(requests.back().find(R"("user-agent": "corvel-updater/1.0")"), std::string::npos);
 }
 
@@ -141,12 +151,18 @@ TEST_F(UpdaterOverLoopback, JudgesEachResponse) {
         {"404 then manifest", {"/status/404", "/files/newer.json"}, Case::Offer},
         {"ten redirects", {"/redirect/10/newer.json"}, Case::Offer},
         {"eleven redirects", {"/redirect/11/newer.json"}, Case::Error, "redirect"},
-        {"eleven redirects then manifest", {"/redirect/11/newer.json", "/files/newer.json"}, Case::Offer},
+        {"eleven redirects then manifest",
+         {"/redirect/11/newer.json", "/files/newer.json"},
+         Case::Offer},
         {"not JSON", {"/files/not-json.txt", "/files/newer.json"}, Case::Error, "not JSON"},
         {"no version", {"/files/no-version.json"}, Case::Error, "version"},
         {"slow body", {"/slow/newer.json"}, Case::Offer},
         {"chunked body", {"/chunked/newer.json"}, Case::Offer},
         {"no entry for this platform", {"/files/other-platform.json"}, Case::Error, "platform"},
+        {"no entry, even when not newer",
+         {"/files/old-other-platform.json"},
+         Case::Error,
+         "platform"},
     };
     for (const auto& c : cases) {
         auto r = check(c.paths);
@@ -165,6 +181,40 @@ TEST_F(UpdaterOverLoopback, JudgesEachResponse) {
                 break;
         }
     }
+}
+
+TEST_F(UpdaterOverLoopback, ExpandsTheEndpointFromTheSettings) {
+    auto from_json = updater_settings_from_json(nlohmann::json{
+        {"endpoints",
+         {servers->url("/files/{{target}}-{{arch}}-{{bundle_type}}.json?v={{current_version}}")}},
+        {"pubkey", servers->pubkey}});
+    ASSERT_TRUE(from_json) << from_json.error().message;
+    env.current_version = parse_semver("0.5.0+build.7").value();
+    auto client = updater_get(*from_json, env);
+    ASSERT_TRUE(client);
+    auto offer = updater_check(*client);
+    ASSERT_TRUE(offer && *offer) << (offer ? "no update" : offer.error().message);
+    auto last = servers->https.requests().back();
+    EXPECT_NE(last.find("GET /files/linux-x86_64-appimage.json?v=0.5.0%2Bbuild.7 HTTP/1.1"),
+              std::string::npos)
+        << last;
+}
+
+TEST_F(UpdaterOverLoopback, ExtraHeadersAreSentAndTheirAcceptWins) {
+    settings.headers = {{"accept", "application/vnd.corvel+json"}, {"X-Channel", "stable"}};
+    auto offer = check({"/files/newer.json"});
+    ASSERT_TRUE(offer && *offer);
+    auto check_request = servers->https.requests().back();
+    EXPECT_NE(check_request.find(R"("accept": "application/vnd.corvel+json")"), std::string::npos)
+        << check_request;
+    EXPECT_EQ(check_request.find("application/json"), std::string::npos) << check_request;
+    EXPECT_NE(check_request.find(R"("x-channel": "stable")"), std::string::npos);
+    ASSERT_TRUE(download_verified_package(**offer, nullptr, nullptr));
+    auto download_request = servers->https.requests().back();
+    EXPECT_NE(download_request.find(R"("accept": "application/vnd.corvel+json")"),
+              std::string::npos)
+        << download_request;
+    EXPECT_NE(download_request.find(R"("x-channel": "stable")"), std::string::npos);
 }
 
 TEST_F(UpdaterOverLoopback, AManifestAboveTheLimitFails) {
@@ -264,15 +314,17 @@ TEST_F(UpdaterOverLoopback, DownloadFailures) {
         const char* error_part;
     };
     const std::vector<Case> cases = {
-        {"404", "/files/missing-package.json", UPDATE_MAX_PACKAGE_BYTES, [](UpdateOffer&) {}, "404"},
-        {"truncated body", "/files/truncated-package.json", UPDATE_MAX_PACKAGE_BYTES, [](UpdateOffer&) {},
-         "download failed"},
+        {"404", "/files/missing-package.json", UPDATE_MAX_PACKAGE_BYTES, [](UpdateOffer&) {},
+         "404"},
+        {"truncated body", "/files/truncated-package.json", UPDATE_MAX_PACKAGE_BYTES,
+         [](UpdateOffer&) {}, "download failed"},
         {"Content-Length above the limit", "/files/huge-package.json", UPDATE_MAX_PACKAGE_BYTES,
          [](UpdateOffer&) {}, "larger"},
         {"chunked body above the limit", "/files/chunked-package.json", 100000, [](UpdateOffer&) {},
          "larger"},
         {"signature of another file", "/files/newer.json", UPDATE_MAX_PACKAGE_BYTES,
-         [](UpdateOffer& o) { o.download_url = servers->url("/files/newer.json"); }, "does not verify"},
+         [](UpdateOffer& o) { o.download_url = servers->url("/files/newer.json"); },
+         "does not verify"},
     };
     for (const auto& c : cases) {
         auto offer = check({c.manifest});
@@ -283,7 +335,8 @@ TEST_F(UpdaterOverLoopback, DownloadFailures) {
         Progress progress;
         auto r = download_verified_package(o, progress.on_chunk(), progress.on_finished());
         ASSERT_FALSE(r) << c.name;
-        EXPECT_NE(r.error().message.find(c.error_part), std::string::npos) << c.name << ": " << r.error().message;
+        EXPECT_NE(r.error().message.find(c.error_part), std::string::npos)
+            << c.name << ": " << r.error().message;
     }
 }
 
@@ -339,7 +392,8 @@ TEST(UpdaterGet, NeedsAnEndpointAndTheProgramPath) {
 
 TEST(UpdaterEnvironment, ComesFromThisProcess) {
     ::setenv("CORVEL_UPDATER_TEST_VARIABLE", "a=b", 1);
-    auto env = updater_env_for_this_process("The Corvel", parse_semver("0.5.0").value(), {"p", "x"}, {});
+    auto env =
+        updater_env_for_this_process("The Corvel", parse_semver("0.5.0").value(), {"p", "x"}, {});
     ASSERT_TRUE(env) << env.error().message;
     EXPECT_EQ(env->environment.at("CORVEL_UPDATER_TEST_VARIABLE"), "a=b");
     EXPECT_TRUE(env->executable_path.is_absolute());

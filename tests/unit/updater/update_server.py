@@ -11,6 +11,7 @@ import socket
 import ssl
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -38,7 +39,7 @@ class UpdateHandler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         log_request(self.server.log, self.requestline, self.headers)
-        parts = self.path.lstrip("/").split("/")
+        parts = urllib.parse.urlsplit(self.path).path.lstrip("/").split("/")
         route = getattr(self, "route_" + parts[0], None)
         if route is None:
             self.send_bytes(404, b"")
