@@ -43,7 +43,17 @@ bool is_ascii_letter(char32_t c) {
 
 // The mapped form of a piece (no hyphens, some non-ASCII). A piece the lookup finds too
 // long is split between two ASCII letters, where no UTS #46 rule looks across.
+// Lower-case Latin-1 letters map to themselves, are valid and need no normalisation, so
+// pieces of them and ASCII skip the lookup.
+bool is_latin1_lower_case(std::u32string_view piece) {
+    for (char32_t c : piece) {
+        if (c >= 0x80 && (c < 0xDF || c > 0xFF || c == 0xF7)) return false;
+    }
+    return true;
+}
+
 std::optional<std::u32string> map_piece(std::u32string_view piece) {
+    if (is_latin1_lower_case(piece)) return std::u32string(piece);
     std::string utf8;
     for (char32_t c : piece) append_utf8(utf8, c);
     IdnaLookup lookup = idna_lookup_label(utf8);
@@ -138,20 +148,16 @@ std::optional<std::string> label_to_ascii(std::u32string_view label) {
     return encoded;
 }
 
-// Label separators and the hyphen look-alikes that UTS #46 maps to ASCII, applied before
-// labels are split, together with ASCII lower-casing.
+// Code points that UTS #46 maps to ASCII, applied before labels are split: label
+// separators, the full-width forms of ASCII (mapped, with UseSTD3ASCIIRules off), and
+// ASCII and Latin-1 upper case.
 char32_t premap(char32_t c) {
-    switch (c) {
-        case 0x3002:
-        case 0xFF0E:
-        case 0xFF61:
-            return U'.';
-        case 0xFE63:
-        case 0xFF0D:
-            return U'-';
-        default:
-            return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
-    }
+    if (c == 0x3002 || c == 0xFF61) return U'.';
+    if (c == 0xFE63) return U'-';
+    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    return c;
 }
 
 std::optional<std::string> idna_to_ascii(std::string_view domain) {

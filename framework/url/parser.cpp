@@ -109,6 +109,17 @@ bool run_scheme(Parser& p, int c) {
     return true;
 }
 
+bool run_scheme_start(Parser& p, int c) {
+    if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
+        p.state = State::scheme;
+        return run_scheme(p, c);
+    } else {
+        p.state = State::no_scheme;
+        --p.pointer;
+    }
+    return true;
+}
+
 bool run_no_scheme(Parser& p, int c) {
     const Url* base = p.base;
     if (!base || (base->path_kind == PathKind::opaque && c != '#')) {
@@ -165,17 +176,6 @@ bool run_relative_slash(Parser& p, int c) {
     } else {
         copy_authority(p.url, *p.base);
         p.state = State::path;
-        --p.pointer;
-    }
-    return true;
-}
-
-bool run_scheme_start(Parser& p, int c) {
-    if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
-        p.buffer += ascii_lower(static_cast<char>(c));
-        p.state = State::scheme;
-    } else {
-        p.state = State::no_scheme;
         --p.pointer;
     }
     return true;

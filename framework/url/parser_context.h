@@ -65,6 +65,7 @@ struct Parser {
     bool at_sign_seen = false;
     bool inside_brackets = false;
     bool password_token_seen = false;
+    bool segment_in_path = false;  // the current path segment is already in url.path
 
     int c() const {
         return pointer < static_cast<std::ptrdiff_t>(input.size())

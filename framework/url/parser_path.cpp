@@ -38,7 +38,16 @@ bool run_path_start(Parser& p, int c) {
     return true;
 }
 
+// A segment that cannot be a dot segment or a drive letter goes straight into the path.
+static bool is_plain_segment(const Parser& p, std::string_view run) {
+    return !run.empty() && run[0] != '.' && run[0] != '%' && !(p.file && run.size() == 2);
+}
+
 static void end_segment(Parser& p, int c) {
+    if (p.segment_in_path) {
+        p.segment_in_path = false;
+        return;
+    }
     bool slash = c == '/' || (p.special && c == '\\');
     if (is_double_dot(p.buffer)) {
         path_shorten(p.url);
@@ -60,8 +69,14 @@ bool run_path(Parser& p, int c) {
         if (c == '?') p.start_query();
         if (c == '#') p.start_fragment();
     } else {
-        append_percent_encoded(p.buffer, p.take_run(p.special ? kSpecialPathStops : kPathStops),
-                               EncodeSet::path);
+        std::string_view run = p.take_run(p.special ? kSpecialPathStops : kPathStops);
+        if (p.buffer.empty() && is_plain_segment(p, run)) {
+            p.url.path += '/';
+            append_percent_encoded(p.url.path, run, EncodeSet::path);
+            p.segment_in_path = true;
+        } else {
+            append_percent_encoded(p.buffer, run, EncodeSet::path);
+        }
     }
     return true;
 }

@@ -33,6 +33,14 @@ TEST(UrlIdna, LabelsLongerThanDnsAllowsAreEncoded) {
     EXPECT_EQ(host_of("https://" + label + "\u00DF.example/"), "xn--" + label + "-ztf.example");
 }
 
+TEST(UrlIdna, LatinAndFullWidthLettersMapWithoutTheLookup) {
+    EXPECT_EQ(host_of("https://CAF\u00C9.example/"), "xn--caf-dma.example");
+    EXPECT_EQ(host_of("https://cafe\u0301.example/"), "xn--caf-dma.example");
+    EXPECT_EQ(host_of("https://\uFF25\uFF38\uFF41mple.com/"), "example.com");
+    EXPECT_FALSE(host_of("https://a\uFF05b.com/"));
+    EXPECT_EQ(host_of("https://caf\u00D7.example/"), "xn--caf-bka.example");
+}
+
 TEST(UrlIdna, MappedFullStopsSeparateLabels) {
     EXPECT_EQ(host_of("https://example\u3002com/"), "example.com");
     EXPECT_EQ(host_of("https://EXAMPLE\uFF0Ecom/"), "example.com");
