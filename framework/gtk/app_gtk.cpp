@@ -8,15 +8,16 @@
 #include "configured_windows.h"
 #include "gtk_runtime.h"
 #include "local_pages_gtk.h"
+#include "web_context_gtk.h"
 
 namespace {
 
 constexpr int SETUP_FAILED_STATUS = 101;
 
-std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
+std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder, const AppContext& context) {
     auto runtime = std::make_unique<GtkRuntime>();
     runtime->loop_thread = std::this_thread::get_id();
-    runtime->web_context = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
+    runtime->web_context = make_web_context(context.config.identifier);
     runtime->setup_hook = std::move(builder.setup_hook);
     runtime->page_load_handler = std::move(builder.page_load_handler);
     register_local_pages(*runtime);
@@ -50,7 +51,7 @@ void start_app(const AppRef& app) {
 Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot initialise GTK: no display");
     auto app = make_app(std::make_shared<const AppContext>(std::move(context)));
-    auto runtime = make_runtime(builder);
+    auto runtime = make_runtime(builder, app_context(app));
     runtime->app = app.shared;
     app.shared->runtime = std::move(runtime);
     if (auto done = set_up_plugins(app, builder.plugins); !done) {
