@@ -82,9 +82,13 @@ Result<std::optional<std::pair<std::string, mode_t>>> read_existing(const fs::pa
 
 Result<> update_mimeapps(const fs::path& link, std::string_view mime_type,
                          std::string_view desktop_id) {
-    std::error_code ec;
-    fs::path path = fs::is_symlink(link, ec) ? fs::weakly_canonical(link, ec) : link;
-    if (ec) return fail("cannot resolve " + link.string() + ": " + ec.message());
+    fs::path path = link;
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        path = fs::weakly_canonical(link, ec);
+        if (ec) return fail("cannot resolve " + link.string() + ": " + ec.message());
+    }
     auto existing = read_existing(path);
     if (!existing) return std::unexpected(existing.error());
     std::string text = *existing ? (*existing)->first : std::string();

@@ -166,6 +166,15 @@ TEST_F(SchemeHandlerFiles, WritesEntryAndDefaultAndFollowsTheProgramWhenItMoves)
     EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(SchemeHandlerFiles, FirstRegistrationCreatesFoldersAndFiles) {
+    ASSERT_TRUE(write("/opt/corvel")) << write("/opt/corvel").error().message;
+    EXPECT_TRUE(fs::exists(dirs.applications / "ai.bremholt.desktop-vizuvoziv.desktop"));
+    EXPECT_EQ(read_file(dirs.mimeapps),
+              "[Default Applications]\n"
+              "x-scheme-handler/vizuvoziv=ai.bremholt.desktop-vizuvoziv.desktop;\n");
+    EXPECT_EQ(fs::status(dirs.mimeapps).permissions(), fs::perms(0644));
+}
+
 TEST_F(SchemeHandlerFiles, MimeappsLinkKeepsPointingAtItsTarget) {
     fs::create_directories(dirs.mimeapps.parent_path());
     auto target = root / "dotfiles-mimeapps.list";
