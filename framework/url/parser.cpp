@@ -113,10 +113,9 @@ bool run_scheme_start(Parser& p, int c) {
     if (c != kEof && is_ascii_alpha(static_cast<char>(c))) {
         p.state = State::scheme;
         return run_scheme(p, c);
-    } else {
-        p.state = State::no_scheme;
-        --p.pointer;
     }
+    p.state = State::no_scheme;
+    --p.pointer;
     return true;
 }
 
