@@ -57,15 +57,27 @@ def descendants(root):
     return found
 
 
-def pss_kib(pid):
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def memory_kib(pid):
+    """(PSS, USS) of one process: its share of every page it maps, and its pages alone.
+    PSS moves with whatever else on the machine maps the same libraries; USS does not."""
+    fields = {}
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                name, _, rest = line.partition(":")
+                if rest.strip().endswith("kB"):
+                    fields[name] = int(rest.split()[0])
     except OSError:
         pass
-    return 0
+    return fields.get("Pss", 0), fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
 
 
 def measure(args, command):
@@ -84,10 +96,13 @@ def measure(args, command):
         if len(times) != 2:
             raise RuntimeError(f"{command[0]}: the paints were not seen; see {world.dir}")
         time.sleep(2)
-        pss = sum(pss_kib(pid) for pid in descendants(proc.pid))
+        tree = {pid: memory_kib(pid) for pid in descendants(proc.pid)}
+        print(" ".join(f"{comm(pid)}={pss // 1024}" for pid, (pss, _) in tree.items()),
+              file=sys.stderr)
         return {"splash_ms": (times[0] - started) * 1000,
                 "reveal_overhead_ms": (times[1] - started) * 1000 - FIXED_WAITS_MS,
-                "pss_mib": pss / 1024}
+                "pss_mib": sum(pss for pss, _ in tree.values()) / 1024,
+                "uss_mib": sum(uss for _, uss in tree.values()) / 1024}
 
 
 SUBJECTS = ("program", "minimal", "pywebview")
@@ -109,18 +124,25 @@ def parse():
     return parser.parse_args()
 
 
+COLUMNS = (("splash_ms", "splash painted, ms from exec", "{:.0f}"),
+           ("reveal_overhead_ms", "main revealed, ms from exec less 3980", "{:.0f}"),
+           ("pss_mib", "PSS after reveal, MiB", "{:.1f}"),
+           ("uss_mib", "USS after reveal, MiB", "{:.1f}"))
+
+
+def median(runs, key):
+    return statistics.median(r[key] for r in runs)
+
+
 def report(results):
-    print(f"{'':12}{'splash painted':>16}{'main revealed':>16}{'PSS after':>12}")
-    print(f"{'':12}{'from exec, ms':>16}{'less 3980, ms':>16}{'reveal, MiB':>12}")
-    for subject, runs in results.items():
-        med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
-        print(f"{subject:12}{med['splash_ms']:16.0f}{med['reveal_overhead_ms']:16.0f}"
-              f"{med['pss_mib']:12.1f}")
-    base = {k: statistics.median(r[k] for r in results["minimal"]) for k in results["minimal"][0]}
-    ours = {k: statistics.median(r[k] for r in results["program"]) for k in base}
-    print("program against minimal (medians): " + ", ".join(
-        f"{k} {100 * (ours[k] - base[k]) / base[k]:+.1f} %" for k in ("splash_ms", "pss_mib")) +
-        f", reveal overhead {ours['reveal_overhead_ms'] - base['reveal_overhead_ms']:+.0f} ms")
+    print("medians of", len(results["program"]), "runs")
+    print(f"{'':40}" + "".join(f"{s:>12}" for s in results))
+    for key, title, form in COLUMNS:
+        print(f"{title:40}" + "".join(f"{form.format(median(r, key)):>12}"
+                                      for r in results.values()))
+    for key, title, _ in COLUMNS:
+        ours, base = median(results["program"], key), median(results["minimal"], key)
+        print(f"program against minimal, {title}: {100 * (ours - base) / base:+.1f} %")
 
 
 def main():
@@ -137,7 +159,8 @@ def main():
             if out.returncode != 0:
                 sys.exit(f"{subject} run {run + 1} failed:\n{out.stdout}{out.stderr}")
             results[subject].append(json.loads(out.stdout.splitlines()[-1]))
-            print(f"run {run + 1} {subject}: {results[subject][-1]}", file=sys.stderr)
+            print(f"run {run + 1} {subject}: {results[subject][-1]} {out.stderr.strip()}",
+                  file=sys.stderr)
     report(results)
 
 

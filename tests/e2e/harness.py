@@ -14,6 +14,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import urllib.parse
 from dataclasses import dataclass
@@ -72,9 +73,11 @@ def settings_from_command_line(extra=None):
 
 
 class World:
-    def __init__(self, settings, name):
+    def __init__(self, settings, name, display=None):
+        """display: an X display to use instead of a fresh Xvfb (the demo on a desktop)."""
         self.settings = settings
         self.name = name
+        self.display = display
         self.dir = os.path.join(settings.out, name)
         self.processes = []
         self.servers = []
@@ -89,8 +92,9 @@ class World:
         self.dirs = sandbox.private_dirs(self.dir)
         self.browser_log = f"{self.dir}/opened-in-browser.txt"
         sandbox.make_stand_in_browser(f"{self.dir}/bin", self.browser_log)
-        self.xvfb, self.display = xdisplay.start_xvfb(f"{self.dir}/xvfb.log")
-        self.processes.append(self.xvfb)
+        if not self.display:
+            xvfb, self.display = xdisplay.start_xvfb(f"{self.dir}/xvfb.log")
+            self.processes.append(xvfb)
         return self
 
     def __exit__(self, *exc):
@@ -175,3 +179,20 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def run_cases(cases):
+    """The entry of a test script: `script.py CASE --program ...` runs one case in
+    namespaces of its own and exits non-zero when it fails."""
+    sandbox.enter_namespaces()
+    settings, _, rest = settings_from_command_line()
+    name = rest[0] if rest else ""
+    if name not in cases:
+        sys.exit(f"unknown case {name!r}; cases: {', '.join(cases)}")
+    with World(settings, name) as world:
+        try:
+            cases[name](world)
+        except Failure as failure:
+            print(f"FAILED {name}: {failure}\nartefacts: {world.dir}")
+            sys.exit(1)
+    print(f"passed {name}")

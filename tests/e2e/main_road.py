@@ -7,13 +7,11 @@ offline fallback, navigation to foreign sites, and the local pages' security pol
 
 Each case is one CTest test; it runs in namespaces of its own (see sandbox.py)."""
 
-import sys
 import time
 import urllib.parse
 
 import harness
 import pages
-import sandbox
 import xdisplay
 from harness import BULLSEYE, INK, MAIN_SIZE, PAPER, SPLASH_SIZE, check
 
@@ -181,20 +179,5 @@ CASES = {
 }
 
 
-def main():
-    sandbox.enter_namespaces()
-    settings, args, rest = harness.settings_from_command_line()
-    name = rest[0] if rest else ""
-    if name not in CASES:
-        sys.exit(f"unknown case {name!r}; cases: {', '.join(CASES)}")
-    with harness.World(settings, name) as world:
-        try:
-            CASES[name](world)
-        except harness.Failure as failure:
-            print(f"FAILED {name}: {failure}\nartefacts: {world.dir}")
-            sys.exit(1)
-    print(f"passed {name}")
-
-
 if __name__ == "__main__":
-    main()
+    harness.run_cases(CASES)

@@ -68,9 +68,10 @@ def html(text):
     return Response(text.encode())
 
 
-def routes_for(app_host, pages):
+def routes_for(app_host, pages, any_path=None):
     """Routes: pages maps a path with its query ("/", "/?step=2") to HTML for the app host;
-    /frame and /report always exist; every other host and path is a 404."""
+    /frame and /report always exist; any other path of the app host gets any_path, when
+    given; every other host is a 404."""
 
     def route(request):
         if request.host != app_host:
@@ -79,7 +80,7 @@ def routes_for(app_host, pages):
             return Response(b"ok", "text/plain")
         if request.route == "/frame":
             return html(FRAME.format(report=REPORT))
-        page = pages.get(request.path) or pages.get(request.route)
+        page = pages.get(request.path) or pages.get(request.route) or any_path
         return html(page) if page else None
 
     return route
