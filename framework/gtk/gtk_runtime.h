@@ -30,6 +30,8 @@ struct WindowState {
     WebKitWebView* web_view = nullptr;  // the window's only child
     NavigationHandler navigation_handler;
     LoadTracker loads;
+    // The top frame's address that the navigation handler allowed when its load began.
+    std::string allowed_uri;
 };
 
 struct GtkRuntime final : Runtime {

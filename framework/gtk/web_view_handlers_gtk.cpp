@@ -54,14 +54,19 @@ gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
     return TRUE;
 }
 
-// WebKitGTK does not say which frame a navigation action is for, but it does say whether a
-// response is the top frame's page, so the handler decides there, before anything is shown.
+bool navigation_allowed(WindowState& state, const char* uri) {
+    if (!state.navigation_handler) return true;
+    auto url = parse_url(uri);
+    return !url || state.navigation_handler(*url);
+}
+
+// The final address of the top frame's page, when redirects led away from the one allowed when
+// its load began.
 gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
-    if (!state.navigation_handler) return FALSE;
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
-    auto* response = webkit_response_policy_decision_get_response(decision);
-    auto url = parse_url(webkit_uri_response_get_uri(response));
-    if (!url || state.navigation_handler(*url)) return FALSE;
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+    if (state.allowed_uri == uri || navigation_allowed(state, uri)) return FALSE;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
@@ -97,6 +102,18 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
             return check_top_frame_page(state, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     }
     return FALSE;
+}
+
+void handle_resource_load_started(WindowState& state, WebKitWebResource* resource,
+                                  WebKitURIRequest* request) {
+    if (resource != webkit_web_view_get_main_resource(state.web_view)) return;
+    const char* uri = webkit_uri_request_get_uri(request);
+    state.allowed_uri.clear();
+    if (navigation_allowed(state, uri)) {
+        state.allowed_uri = uri;
+    } else {
+        webkit_web_view_stop_loading(state.web_view);
+    }
 }
 
 void handle_window_open(WebKitNavigationAction* action) {

@@ -11,10 +11,16 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event);
 void handle_load_failed(WindowState& state);
 
 // Returns TRUE when the decision was taken here (ignored), FALSE to leave it to WebKit.
-// Link clicks meant for a new window go to the default handler; the window's navigation
-// handler decides on every top-frame page before it is shown.
+// Link clicks meant for a new window go to the default handler; a top-frame page whose address
+// changed through redirects since its load began goes to the navigation handler again.
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType type);
+
+// WebKitGTK does not say which frame a navigation decision is for, but the start of the main
+// resource's load is the top frame's: the window's navigation handler decides there, and a
+// refused load is stopped before anything of it is shown.
+void handle_resource_load_started(WindowState& state, WebKitWebResource* resource,
+                                  WebKitURIRequest* request);
 
 // window.open(): never a new web view; a web, mail or phone address goes to the default handler.
 void handle_window_open(WebKitNavigationAction* action);

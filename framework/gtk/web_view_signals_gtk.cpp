@@ -22,6 +22,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return handle_decide_policy(state_of(data), decision, type);
 }
 
+void on_resource_load_started(WebKitWebView*, WebKitWebResource* resource,
+                              WebKitURIRequest* request, gpointer data) {
+    handle_resource_load_started(state_of(data), resource, request);
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     handle_window_open(action);
     return nullptr;
@@ -40,6 +45,8 @@ void connect_window_signals(WindowState& state) {
     g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), data);
     g_signal_connect(state.web_view, "load-failed", G_CALLBACK(on_load_failed), data);
     g_signal_connect(state.web_view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+    g_signal_connect(state.web_view, "resource-load-started", G_CALLBACK(on_resource_load_started),
+                     data);
     g_signal_connect(state.web_view, "create", G_CALLBACK(on_create), data);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
 }
