@@ -24,6 +24,11 @@ import sandbox
 import xdisplay
 
 TEST_HOSTS_EXTRA = ["evil.test", "www.evil.test"]
+# What the program must not inherit: another display server, the session bus, and proxies
+# (the test's servers are reached directly).
+DROPPED_ENVIRONMENT = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", sandbox.INSIDE_FLAG,
+                       "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                       "ALL_PROXY", "no_proxy", "NO_PROXY", "APPIMAGE"}
 SPLASH_SIZE = (460, 340)
 MAIN_SIZE = (1280, 840)
 INK = xdisplay.hex_colour("#0B0B0C")
@@ -39,6 +44,7 @@ class Settings:
     maker_domain: str
     local_origin: str
     update_endpoint: str = ""
+    update_key: str = ""
 
     @property
     def app_host(self):
@@ -56,7 +62,7 @@ class Settings:
         return list(dict.fromkeys(h for h in names + TEST_HOSTS_EXTRA if h))
 
 
-def settings_from_command_line(extra=None):
+def settings_from_command_line():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
@@ -64,20 +70,21 @@ def settings_from_command_line(extra=None):
     parser.add_argument("--maker-domain", required=True)
     parser.add_argument("--local-origin", required=True)
     parser.add_argument("--update-endpoint", default="")
-    for name in extra or []:
-        parser.add_argument(name)
+    parser.add_argument("--update-key", default="")
     args, rest = parser.parse_known_args()
     settings = Settings(args.program, args.out, args.remote_app_url, args.maker_domain,
-                        args.local_origin, args.update_endpoint)
-    return settings, args, rest
+                        args.local_origin, args.update_endpoint, args.update_key)
+    return settings, rest
 
 
 class World:
-    def __init__(self, settings, name, display=None):
-        """display: an X display to use instead of a fresh Xvfb (the demo on a desktop)."""
+    def __init__(self, settings, name, display=None, unreachable=()):
+        """display: an X display to use instead of a fresh Xvfb (the demo on a desktop).
+        unreachable: hosts that resolve to an address where nothing listens."""
         self.settings = settings
         self.name = name
         self.display = display
+        self.unreachable = set(unreachable)
         self.dir = os.path.join(settings.out, name)
         self.processes = []
         self.servers = []
@@ -88,7 +95,7 @@ class World:
         os.makedirs(self.dir)
         sandbox.bring_up_loopback()
         self.ca, self.cert, self.key = sandbox.make_certificates(self.dir, self.settings.hosts)
-        sandbox.install_hosts_and_trust(self.dir, self.settings.hosts, self.ca)
+        sandbox.install_hosts_and_trust(self.dir, self.settings.hosts, self.ca, self.unreachable)
         self.dirs = sandbox.private_dirs(self.dir)
         self.browser_log = f"{self.dir}/opened-in-browser.txt"
         sandbox.make_stand_in_browser(f"{self.dir}/bin", self.browser_log)
@@ -112,8 +119,7 @@ class World:
         return server
 
     def environment(self, extra=None):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", sandbox.INSIDE_FLAG)}
+        env = {k: v for k, v in os.environ.items() if k not in DROPPED_ENVIRONMENT}
         env.update(self.dirs)
         env["PATH"] = f"{self.dir}/bin:" + os.environ.get("PATH", "/usr/bin:/bin")
         env["DISPLAY"] = self.display
@@ -185,13 +191,15 @@ def run_cases(cases):
     """The entry of a test script: `script.py CASE --program ...` runs one case in
     namespaces of its own and exits non-zero when it fails."""
     sandbox.enter_namespaces()
-    settings, _, rest = settings_from_command_line()
+    settings, rest = settings_from_command_line()
     name = rest[0] if rest else ""
     if name not in cases:
         sys.exit(f"unknown case {name!r}; cases: {', '.join(cases)}")
-    with World(settings, name) as world:
+    case = cases[name]
+    unreachable = getattr(case, "unreachable_hosts", lambda _: ())(settings)
+    with World(settings, name, unreachable=unreachable) as world:
         try:
-            cases[name](world)
+            case(world)
         except Failure as failure:
             print(f"FAILED {name}: {failure}\nartefacts: {world.dir}")
             sys.exit(1)

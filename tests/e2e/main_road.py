@@ -141,27 +141,27 @@ def click_at(y):
 
 
 def local_page_policy(world):
-    """The offline page runs its own (hashed) script, which retries to the address it is given;
-    an unhashed script, here a javascript: address given to that retry, must not run."""
+    """The offline page runs its own (hashed) script under its nonce'd style, and a script
+    smuggled in through its return address (a javascript: address) never runs: the page
+    goes to its built-in target instead."""
     local = world.settings.local_origin
     app = world.settings.remote_app_url
     leaked = f"{app}report?where=csp-broken"
-    step_two = app + "?step=2"
     to_offline = lambda target: pages.navigate_script(
         f"{local}/offline.html?to={urllib.parse.quote(target, safe='')}")
-    serve_index(world, after_load=to_offline(step_two), extra_pages={
+    serve_index(world, after_load=to_offline(app + "?step=2"), extra_pages={
         "/?step=2": pages.index(to_offline(f"javascript:void(location.href='{leaked}')"))})
     world.launch()
     main, _ = wait_for_main(world)
-    came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 25)
-    check(came_back, "the offline page's own script did not retry (is its hash listed?)")
     shot = world.screenshot("offline", main)
     check(shot.share_of(PAPER, 3) > 0.6, "the offline page's nonce'd style did not apply")
-    time.sleep(18)
+    came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 25)
+    check(came_back, "the offline page's own script did not retry (is its hash listed?)")
+    fallback = world.log.wait_for(
+        lambda r: r.host == world.settings.maker_domain and r.path == "/app", 25)
+    check(fallback, "the offline page did not fall back to its built-in target")
     check(not world.log.matching(is_report("csp-broken")),
-          "an unhashed script (a javascript: address) ran in a local page")
-    shot = world.screenshot("offline-after-blocked-retry", main)
-    check(shot.share_of(PAPER, 3) > 0.6, "main left the offline page of the blocked retry")
+          "a script smuggled into a local page's address ran")
 
 
 CASES = {

@@ -8,6 +8,8 @@ import time
 import urllib.parse
 from dataclasses import dataclass, field
 
+import sandbox
+
 
 @dataclass
 class Request:
@@ -97,11 +99,11 @@ class _Server(http.server.ThreadingHTTPServer):
 
 
 def start_server(cert, key, routes, log=None, on_request=None, port=443):
-    """Starts serving HTTPS on every loopback address of the namespace; returns the server.
+    """Starts serving HTTPS on the namespace's server address; returns the server.
 
     routes(request) gives a Response or None (404). on_request(request) runs in the
     request's thread before the response is sent, to look at the world at that instant."""
-    server = _Server(("0.0.0.0", port), _Handler)
+    server = _Server((sandbox.SERVER_ADDRESS, port), _Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     # The handshake then happens in the request's own thread, not in the accept loop.

@@ -62,12 +62,18 @@ def bind_file(source, target):
     run(["mount", "--bind", source, target])
 
 
-def install_hosts_and_trust(folder, hosts, ca_crt):
+SERVER_ADDRESS = "127.0.0.1"
+# A loopback address where nothing listens: connections to it are refused at once.
+NOTHING_LISTENS = "127.0.0.3"
+
+
+def install_hosts_and_trust(folder, hosts, ca_crt, unreachable=()):
     hosts_file = f"{folder}/hosts"
     with open(hosts_file, "w") as f:
         f.write("127.0.0.1 localhost\n::1 localhost\n")
         for host in hosts:
-            f.write(f"127.0.0.1 {host}\n")
+            address = NOTHING_LISTENS if host in unreachable else SERVER_ADDRESS
+            f.write(f"{address} {host}\n")
     bundle = f"{folder}/ca-bundle.crt"
     with open(bundle, "wb") as out:
         with open(SYSTEM_BUNDLE, "rb") as system:
