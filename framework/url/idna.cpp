@@ -82,13 +82,13 @@ bool passes_through(char32_t c) {
     return c == U'-' || (c >= 0x80 && is_uts46_only_symbol(c));
 }
 
-// A right-to-left label must begin and end with a letter or digit, not with a symbol
-// that the lookup never saw.
-bool symbols_fit_bidi(std::u32string_view label) {
+// A right-to-left label must begin and end with a letter or digit, not with a hyphen or
+// symbol that the lookup never saw.
+bool pass_through_fits_bidi(std::u32string_view label) {
     bool rtl = false;
     for (char32_t c : label) rtl = rtl || is_right_to_left(c);
     if (!rtl || label.empty()) return true;
-    return !is_uts46_only_symbol(label.front()) && !is_uts46_only_symbol(label.back());
+    return !passes_through(label.front()) && !passes_through(label.back());
 }
 
 // Mapping and validation of a label that does not start with "xn--".
@@ -110,7 +110,7 @@ std::optional<std::u32string> map_label(std::u32string_view label) {
         if (i < label.size()) mapped += label[i];
         start = i + 1;
     }
-    if (!symbols_fit_bidi(mapped)) return std::nullopt;
+    if (!pass_through_fits_bidi(mapped)) return std::nullopt;
     return mapped;
 }
 

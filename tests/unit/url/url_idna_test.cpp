@@ -22,9 +22,12 @@ TEST(UrlIdna, SymbolsThatOnlyUts46AllowsAreEncoded) {
     EXPECT_EQ(host_of("https://xn--n3h.example/"), "xn--n3h.example");
 }
 
-TEST(UrlIdna, RightToLeftLabelsMayNotEndInASymbol) {
+TEST(UrlIdna, RightToLeftLabelsMayNotEndInASymbolOrHyphen) {
     EXPECT_FALSE(host_of("https://\u064A\u2603/"));
     EXPECT_FALSE(host_of("https://\u2603\u064A/"));
+    EXPECT_FALSE(host_of("https://\u064A-/"));
+    EXPECT_FALSE(host_of("https://-\u064A/"));
+    EXPECT_EQ(host_of("https://\u064A-\u064A/"), "xn----yocb");
     EXPECT_EQ(host_of("https://\u064A.example/"), "xn--mhb.example");
 }
 
