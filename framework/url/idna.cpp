@@ -2,10 +2,10 @@
 // on Windows) applies IDNA2008's hyphen and length rules, which the URL standard turns
 // off, and it disallows the symbols that UTS #46 keeps, so labels are handed to it in
 // pieces without either and the result is put together and Punycode-encoded here.
+// ASCII, full-width ASCII and Latin-1 letters are mapped here without the lookup.
 #include "idna.h"
 
 #include <optional>
-#include <vector>
 
 #include "code_points.h"
 #include "idna_tables.h"
@@ -41,8 +41,6 @@ bool is_ascii_letter(char32_t c) {
     return c < 0x80 && is_ascii_alpha(static_cast<char>(c));
 }
 
-// The mapped form of a piece (no hyphens, some non-ASCII). A piece the lookup finds too
-// long is split between two ASCII letters, where no UTS #46 rule looks across.
 // Lower-case Latin-1 letters map to themselves, are valid and need no normalisation, so
 // pieces of them and ASCII skip the lookup.
 bool is_latin1_lower_case(std::u32string_view piece) {
@@ -52,24 +50,32 @@ bool is_latin1_lower_case(std::u32string_view piece) {
     return true;
 }
 
+std::optional<std::u32string> map_piece(std::u32string_view piece);
+
+// A piece the lookup finds too long is mapped in two parts, split between two ASCII
+// letters near its middle, where no UTS #46 rule looks across.
+std::optional<std::u32string> map_long_piece(std::u32string_view piece) {
+    size_t middle = piece.size() / 2;
+    for (size_t d = 0; d < middle; ++d) {
+        for (size_t cut : {middle - d, middle + d}) {
+            if (cut == 0 || cut >= piece.size()) continue;
+            if (!is_ascii_letter(piece[cut - 1]) || !is_ascii_letter(piece[cut])) continue;
+            std::optional<std::u32string> head = map_piece(piece.substr(0, cut));
+            std::optional<std::u32string> tail = map_piece(piece.substr(cut));
+            if (!head || !tail) return std::nullopt;
+            return *head + *tail;
+        }
+    }
+    return std::nullopt;
+}
+
+// The mapped form of a piece: no hyphens, no pass-through symbols, some non-ASCII.
 std::optional<std::u32string> map_piece(std::u32string_view piece) {
     if (is_latin1_lower_case(piece)) return std::u32string(piece);
     std::string utf8;
     for (char32_t c : piece) append_utf8(utf8, c);
     IdnaLookup lookup = idna_lookup_label(utf8);
-    if (lookup.status == IdnaStatus::too_long) {
-        for (size_t d = 0; d < piece.size() / 2; ++d) {
-            for (size_t cut : {piece.size() / 2 - d, piece.size() / 2 + d}) {
-                if (cut == 0 || cut >= piece.size()) continue;
-                if (!is_ascii_letter(piece[cut - 1]) || !is_ascii_letter(piece[cut])) continue;
-                std::optional<std::u32string> head = map_piece(piece.substr(0, cut));
-                std::optional<std::u32string> tail = map_piece(piece.substr(cut));
-                if (!head || !tail) return std::nullopt;
-                return *head + *tail;
-            }
-        }
-        return std::nullopt;
-    }
+    if (lookup.status == IdnaStatus::too_long) return map_long_piece(piece);
     if (lookup.status != IdnaStatus::ok) return std::nullopt;
     std::string_view ascii = lookup.ascii;
     if (!ascii.starts_with("xn--")) return utf8_to_utf32(ascii);
