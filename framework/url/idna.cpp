@@ -137,7 +137,12 @@ std::optional<std::string> check_ace_label(std::u32string_view label) {
     return ascii;
 }
 
+// Punycode takes time quadratic in the length of a label; a DNS label holds 63 octets, so
+// this bound leaves every usable name alone and keeps a hostile one from stalling us.
+constexpr size_t kMaxLabelCodePoints = 4096;
+
 std::optional<std::string> label_to_ascii(std::u32string_view label) {
+    if (label.size() > kMaxLabelCodePoints) return std::nullopt;
     if (has_ace_prefix(label)) return check_ace_label(label);
     std::optional<std::u32string> mapped = map_label(label);
     if (!mapped) return std::nullopt;

@@ -11,7 +11,8 @@
 namespace url_detail {
 
 // The ASCII form of a domain given as well-formed UTF-8, lower case, with "xn--" labels;
-// fails on invalid labels, an empty result and forbidden domain code points.
+// fails on invalid labels, an empty result and forbidden domain code points. Labels that
+// need IDNA fail beyond 4096 code points (UTS #46 sets no limit).
 Result<std::string> domain_to_ascii(std::string_view domain);
 
 enum class IdnaStatus { ok, too_long, invalid };

@@ -44,6 +44,16 @@ TEST(UrlIdna, LatinAndFullWidthLettersMapWithoutTheLookup) {
     EXPECT_EQ(host_of("https://caf\u00D7.example/"), "xn--caf-bka.example");
 }
 
+TEST(UrlIdna, HugeInternationalLabelsFailQuickly) {
+    // Punycode is quadratic in the label; 100 000 distinct symbols took a second.
+    std::string label;
+    for (int i = 0; i < 5000; ++i) label += "\u2603";
+    EXPECT_FALSE(host_of("https://" + label + "/"));
+    EXPECT_TRUE(host_of("https://" + label.substr(0, 4096 * 3) + "/"));
+    std::string ace = "xn--" + std::string(100000, 'b');
+    EXPECT_FALSE(host_of("https://" + ace + "/"));
+}
+
 TEST(UrlIdna, MappedFullStopsSeparateLabels) {
     EXPECT_EQ(host_of("https://example\u3002com/"), "example.com");
     EXPECT_EQ(host_of("https://EXAMPLE\uFF0Ecom/"), "example.com");
