@@ -25,10 +25,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 import remote_app  # noqa: E402
 import sandbox  # noqa: E402
+from xdisplay import SCREEN_SIZE as SCREEN  # noqa: E402
 
 APP_URL = "https://app.corvel.test/"
 FIXED_WAITS_MS = 3200 + 780
-SCREEN = (1920, 1080)
 BLUE = "2347A0"
 INK = "0B0B0C"
 PAGE = (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>app</title></head>"

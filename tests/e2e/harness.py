@@ -45,6 +45,7 @@ class Settings:
     local_origin: str
     update_endpoint: str = ""
     update_key: str = ""
+    csp_probe: str = ""
 
     @property
     def app_host(self):
@@ -71,9 +72,11 @@ def settings_from_command_line():
     parser.add_argument("--local-origin", required=True)
     parser.add_argument("--update-endpoint", default="")
     parser.add_argument("--update-key", default="")
+    parser.add_argument("--csp-probe", default="", help="the program with csp-probe.html")
     args, rest = parser.parse_known_args()
     settings = Settings(args.program, args.out, args.remote_app_url, args.maker_domain,
-                        args.local_origin, args.update_endpoint, args.update_key)
+                        args.local_origin, args.update_endpoint, args.update_key,
+                        args.csp_probe)
     return settings, rest
 
 

@@ -16,6 +16,8 @@ import xdisplay
 from harness import BULLSEYE, INK, MAIN_SIZE, PAPER, SPLASH_SIZE, check
 
 MIN_REVEAL_S = 3.980
+PROBE_GREEN = xdisplay.hex_colour("#11AA44")
+PROBE_RED = xdisplay.hex_colour("#AA1111")
 OFFLINE_AFTER_S = 15.0
 BOOT_TIMEOUT_S = 20
 
@@ -35,12 +37,19 @@ def wait_for_main(world, timeout=BOOT_TIMEOUT_S):
     return main, at
 
 
+def is_centred(window):
+    width, height = xdisplay.SCREEN_SIZE
+    return (abs(window.x - (width - window.width) // 2) <= 1
+            and abs(window.y - (height - window.height) // 2) <= 1)
+
+
 def splash_painted(world):
     serve_index(world)
     world.launch()
     splash, _ = world.wait_for_window(SPLASH_SIZE, 10)
     check(splash, "no 460x340 splash window appeared")
     check(not splash.decorated, "the splash window has decorations")
+    check(is_centred(splash), f"the splash is not centred: at {splash.x},{splash.y}")
     time.sleep(1.5)
     shot = world.screenshot("splash", splash)
     check(shot.share_of(INK) > 0.6, f"splash background is not ink: {shot.share_of(INK):.2f}")
@@ -70,6 +79,7 @@ def reveal_after_minimum(world):
     check(elapsed >= MIN_REVEAL_S, f"main revealed {elapsed:.3f} s after start")
     check(elapsed < MIN_REVEAL_S + 4, f"main revealed late: {elapsed:.3f} s after start")
     check(main.decorated, "main window lacks decorations")
+    check(is_centred(main), f"main is not centred: at {main.x},{main.y}")
     gone_at = world.wait_for_no_window(SPLASH_SIZE, 2)
     check(gone_at is not None, "the splash window is still shown after the reveal")
     time.sleep(0.5)
@@ -164,6 +174,24 @@ def local_page_policy(world):
           "a script smuggled into a local page's address ran")
 
 
+def csp_probe(world):
+    """A local page with an inline event handler, eval and a second style sheet that the page
+    table neither hashes nor nonces: only its hashed script and nonce'd style may work."""
+    check(world.settings.csp_probe, "no program with the probe page given (--csp-probe)")
+    serve_index(world, after_load=pages.navigate_script(
+        f"{world.settings.local_origin}/csp-probe.html"))
+    world.launch(program=world.settings.csp_probe)
+    main, _ = wait_for_main(world)
+    time.sleep(0.5)
+    shot = world.screenshot("csp-probe", main)
+    check(shot.share_of(PROBE_GREEN) > 0.6, "the probe's nonce'd style did not apply")
+    check(shot.share_of(PROBE_RED) < 0.01, "the probe's style without nonce applied")
+    seen = world.log.wait_for(is_report("csp-probe"), 10)
+    check(seen, "the probe page's hashed script did not report")
+    expected = {"where": "csp-probe", "script": "ran", "eval": "blocked", "handler": "blocked"}
+    check(seen.query == expected, f"the probe saw {seen.query}, not {expected}")
+
+
 CASES = {
     "splash_painted": splash_painted,
     "main_hidden_while_loading": main_hidden_while_loading,
@@ -176,6 +204,7 @@ CASES = {
     "blank_link_click": foreign_address(click_at(100), "https://evil.test/blank"),
     "window_open_click": foreign_address(click_at(500), "https://evil.test/x"),
     "local_page_policy": local_page_policy,
+    "csp_probe": csp_probe,
 }
 
 

@@ -8,15 +8,18 @@ import time
 from dataclasses import dataclass
 
 TITLE_PATTERN = r"^The Corvel\.$"
+SCREEN_SIZE = (1920, 1080)
 
 
-def start_xvfb(log_path, size="1920x1080x24"):
+def start_xvfb(log_path):
     """Starts Xvfb on a free display number (Xvfb picks it and writes it to a pipe)."""
     read_end, write_end = os.pipe()
     log = open(log_path, "w")
+    screen = "{}x{}x24".format(*SCREEN_SIZE)
     proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-br",
-         "-noreset"], pass_fds=[write_end], stdout=log, stderr=log, start_new_session=True)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+         "-br", "-noreset"], pass_fds=[write_end], stdout=log, stderr=log,
+        start_new_session=True)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
