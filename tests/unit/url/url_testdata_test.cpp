@@ -21,6 +21,24 @@ json load(const std::string& name) {
     return json::parse(text.str(), nullptr, false);
 }
 
+// Hosts the platform's IDNA lookup gets wrong, with the reason. Each must still fail, so
+// that the list stays honest.
+const std::map<std::string, std::string>& known_host_failures() {
+#ifdef _WIN32
+    static const std::string bidi = "IdnToAscii (Wine) checks no bidi rule";
+    static const std::string joiner = "IdnToAscii (Wine) drops ZWJ and ZWNJ (transitional)";
+    static const std::map<std::string, std::string> cases = {
+        {"\u064Aa", bidi},
+        {"xn--a-yoc", bidi},
+        {"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", joiner},
+        {"\u0646\u0627\u0645\u0647\u200C\u0627\u06CC", joiner},
+    };
+#else
+    static const std::map<std::string, std::string> cases;
+#endif
+    return cases;
+}
+
 std::string with_prefix(std::string_view prefix, const std::optional<std::string>& value) {
     if (!value || value->empty()) return "";
     return std::string(prefix) + *value;
@@ -91,6 +109,10 @@ TEST(UrlTestData, EveryHostOfTheToAsciiDataPasses) {
         Result<Url> url = parse_url("https://" + input + "/x");
         bool passes = c["output"].is_null() ? !url.has_value()
                                             : url && url->host == c["output"].get<std::string>();
+        if (auto known = known_host_failures().find(input); known != known_host_failures().end()) {
+            EXPECT_FALSE(passes) << "now passes, drop it from the list: " << known->second;
+            continue;
+        }
         EXPECT_TRUE(passes) << "input \"" << input << "\" gave "
                             << (url ? url->host.value_or("(no host)")
                                     : "failure: " + url.error().message);
