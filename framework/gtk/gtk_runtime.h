@@ -19,6 +19,12 @@
 
 struct GtkRuntime;
 
+// What the navigation handler said about the top frame's page when its load began.
+struct TopFrameDecision {
+    std::string uri;
+    bool allowed = true;
+};
+
 // One open window. Created, used and destroyed on the event-loop thread only; the registry's
 // mutex guards only which labels exist.
 struct WindowState {
@@ -30,8 +36,7 @@ struct WindowState {
     WebKitWebView* web_view = nullptr;  // the window's only child
     NavigationHandler navigation_handler;
     LoadTracker loads;
-    // The top frame's address that the navigation handler allowed when its load began.
-    std::string allowed_uri;
+    TopFrameDecision top_frame;
 };
 
 struct GtkRuntime final : Runtime {

@@ -60,13 +60,16 @@ bool navigation_allowed(WindowState& state, const char* uri) {
     return !url || state.navigation_handler(*url);
 }
 
-// The final address of the top frame's page, when redirects led away from the one allowed when
-// its load began.
+// The top frame's page as it arrives: the decision taken when its load began holds for the same
+// address (a refused load may still answer before it stops); an address that redirects led to
+// goes to the handler.
 gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
     const char* uri =
         webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
-    if (state.allowed_uri == uri || navigation_allowed(state, uri)) return FALSE;
+    bool allowed =
+        state.top_frame.uri == uri ? state.top_frame.allowed : navigation_allowed(state, uri);
+    if (allowed) return FALSE;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
@@ -108,12 +111,8 @@ void handle_resource_load_started(WindowState& state, WebKitWebResource* resourc
                                   WebKitURIRequest* request) {
     if (resource != webkit_web_view_get_main_resource(state.web_view)) return;
     const char* uri = webkit_uri_request_get_uri(request);
-    state.allowed_uri.clear();
-    if (navigation_allowed(state, uri)) {
-        state.allowed_uri = uri;
-    } else {
-        webkit_web_view_stop_loading(state.web_view);
-    }
+    state.top_frame = TopFrameDecision{uri, navigation_allowed(state, uri)};
+    if (!state.top_frame.allowed) webkit_web_view_stop_loading(state.web_view);
 }
 
 void handle_window_open(WebKitNavigationAction* action) {

@@ -1,0 +1,41 @@
+// One application on the real GTK runtime for every test in the process: GTK initialises once
+// and the event loop is pumped by the tests themselves. It runs on an Xvfb display of its own
+// when none is set, with its home, web data and a stand-in for xdg-open in a temporary folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "loopback_http.h"
+
+struct RecordedLoad {
+    std::string label;
+    std::string url;
+    LoadPhase phase;
+};
+
+struct GtkWorld {
+    std::string skip_reason;  // set when the world cannot be built here
+    AppRef app;
+    std::shared_ptr<LoopbackHttp> http;
+    std::filesystem::path folder;
+    std::vector<RecordedLoad> loads;  // event-loop thread only
+};
+
+GtkWorld& gtk_world();
+
+// Pumps the event loop until the condition holds; false after the timeout.
+bool pump_until(const std::function<bool()>& done, double seconds = 10);
+void pump_for(double seconds);
+
+bool saw_load(std::string_view label, std::string_view url, LoadPhase phase);
+int count_loads(std::string_view label, std::string_view url, LoadPhase phase);
+// The addresses the stand-in for xdg-open was given, in order.
+std::vector<std::string> opened_externally();
+
+// Builds a visible window and waits for its first page to finish loading.
+WindowRef open_test_window(const std::string& label, const std::string& address,
+                           WindowOptions options = {});
+void close_test_window(const WindowRef& window);
