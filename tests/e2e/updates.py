@@ -16,6 +16,7 @@ import urllib.parse
 
 import harness
 import pages
+import xdisplay
 from harness import MAIN_SIZE, SPLASH_SIZE, check
 from remote_app import Response
 
@@ -122,6 +123,56 @@ def offer_is_installed_and_restarts(world):
     check(running == path, f"the restarted program runs {running}, not the installed package")
 
 
+BOOT_LINE_ROWS = range(236, 260)
+
+
+def boot_line_left_edge(shot):
+    """The left end of the splash's boot line (centred text, so a shorter line starts further
+    right). Its blinking dots change what is painted, not where the text starts."""
+    for x in range(shot.width):
+        if any(max(shot.pixel(x, y)) > 60 for y in BOOT_LINE_ROWS):
+            return x
+    return None
+
+
+def stage_shown_in_splash(world):
+    """While the boot runs, an offer shows "UPDATING THE SHELL" in the splash in place of the
+    last scripted line, "GETTING YOU THE CORVEL" (4 characters longer). The servers hold the
+    remote page, the manifest and the package so that both lines stay up long enough."""
+    server = UpdateServer(world, None, make_package(world))
+    server.manifest_response = Response(
+        manifest("0.5.1", server.package_url, sign(world, server.package, "package")),
+        "application/json")
+    timeline = {"manifest": 6.0, "package": 8.5, "app": 9.5}
+
+    def hold(request):
+        if request.host == server.host and request.path.endswith(".AppImage"):
+            key = "package"
+        elif request.host == server.host and server.manifests_served == 0:
+            key = "manifest"
+        elif request.host == world.settings.app_host and request.path == "/":
+            key = "app"
+        else:
+            return
+        time.sleep(max(0.0, world.started + timeline[key] - time.monotonic()))
+
+    world.serve(server, on_request=hold)
+    path = installed_copy(world)
+    _, world.started = world.launch(env={"APPIMAGE": path}, program=path)
+    edges = {}
+    for label, at in (("final-line", 5.6), ("update-stage", 7.6)):
+        time.sleep(max(0.0, world.started + at - time.monotonic()))
+        splash = xdisplay.window_of_size(world.display, SPLASH_SIZE)
+        check(splash, f"no splash at {at} s")
+        edges[label] = boot_line_left_edge(world.screenshot(label, splash))
+    check(server.manifests_served == 1, "the program restarted before the package arrived")
+    check(None not in edges.values(), f"no boot line in the splash: {edges}")
+    shift = edges["update-stage"] - edges["final-line"]
+    # Four characters of 10 px monospace with 0.2em spacing (8 px each), half on each side;
+    # "REACHING THE EDGE", one character shorter still, would move it 20 px.
+    check(13 <= shift <= 18, f"the boot line did not change to the update stage: {edges}")
+
+
 def nothing_changes(manifest_for, unreachable=False):
     """A case where the update check must come to nothing: manifest_for(server) gives the
     manifest response; the boot goes on as if there were no update server."""
@@ -160,6 +211,7 @@ def signed_offer(version, sign_what=lambda package: package):
 
 CASES = {
     "update_offer_installs_and_restarts": offer_is_installed_and_restarts,
+    "update_stage_shown_in_splash": stage_shown_in_splash,
     "update_server_unreachable": nothing_changes(lambda w, s: None, unreachable=True),
     "update_manifest_404": nothing_changes(lambda w, s: Response(b"no", "text/plain", 404)),
     "update_manifest_invalid": nothing_changes(
