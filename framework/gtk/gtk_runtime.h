@@ -50,6 +50,7 @@ struct GtkRuntime final : Runtime {
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 
     std::vector<std::string> window_labels() override;
+    // On the event-loop thread it builds at once; from any other thread it waits for the loop.
     Result<> build_window(const AppRef& app, std::string label, const Url& content,
                           WindowOptions options) override;
     Result<> eval_script(std::string_view label, std::string script) override;

@@ -11,8 +11,9 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event);
 void handle_load_failed(WindowState& state);
 
 // Returns TRUE when the decision was taken here (ignored), FALSE to leave it to WebKit.
-// Link clicks meant for a new window go to the default handler; a top-frame page whose address
-// changed through redirects since its load began goes to the navigation handler again.
+// Link clicks meant for a new window go to the default handler. A top-frame page keeps the
+// decision taken when its load began; one that redirects led to another address goes to the
+// navigation handler again.
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType type);
 
