@@ -164,9 +164,11 @@ class FakeFirstInstance:
 
 
 def send_frame_as(world, uid, sock, frame):
+    # Only the connection must succeed: a refusing instance may close it before the message
+    # is written.
     code = ("import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); "
-            "s.sendall(bytes.fromhex(sys.argv[2])); s.settimeout(3)\n"
-            "try: s.recv(1)\nexcept OSError: pass")
+            "s.settimeout(3)\n"
+            "try: s.sendall(bytes.fromhex(sys.argv[2])); s.recv(1)\nexcept OSError: pass")
     # The system's Python, which every user may run (the test's own may live in a home).
     return subprocess.run(["/usr/bin/python3", "-c", code, sock, frame.hex()], user=uid,
                           cwd="/", capture_output=True, text=True, timeout=10)

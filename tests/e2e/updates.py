@@ -143,7 +143,9 @@ def stage_shown_in_splash(world):
     server.manifest_response = Response(
         manifest("0.5.1", server.package_url, sign(world, server.package, "package")),
         "application/json")
-    timeline = {"manifest": 6.0, "package": 8.5, "app": 9.5}
+    # The last scripted line is up from about 5.1 s on an idle machine; the margins are for a
+    # busy one. The offline fallback (15 s) stays out of the way.
+    timeline = {"manifest": 7.0, "package": 9.8, "app": 10.8}
 
     def hold(request):
         if request.host == server.host and request.path.endswith(".AppImage"):
@@ -160,7 +162,7 @@ def stage_shown_in_splash(world):
     path = installed_copy(world)
     _, world.started = world.launch(env={"APPIMAGE": path}, program=path)
     edges = {}
-    for label, at in (("final-line", 5.6), ("update-stage", 7.6)):
+    for label, at in (("final-line", 6.6), ("update-stage", 8.8)):
         time.sleep(max(0.0, world.started + at - time.monotonic()))
         splash = xdisplay.window_of_size(world.display, SPLASH_SIZE)
         check(splash, f"no splash at {at} s")

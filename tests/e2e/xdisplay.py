@@ -11,10 +11,20 @@ TITLE_PATTERN = r"^The Corvel\.$"
 SCREEN_SIZE = (1920, 1080)
 
 
-def start_xvfb(log_path):
-    """Starts Xvfb on a free display number (Xvfb picks it and writes it to a pipe)."""
+def start_xvfb(log_path, attempts=3):
+    """Starts Xvfb on a free display number (Xvfb picks it and writes it to a pipe). Many
+    tests starting at once can race for a number; a start that loses is tried again."""
+    for _ in range(attempts):
+        proc, display = _try_xvfb(log_path)
+        if display:
+            return proc, display
+        proc.wait()
+    raise RuntimeError("Xvfb did not start; see " + log_path)
+
+
+def _try_xvfb(log_path):
     read_end, write_end = os.pipe()
-    log = open(log_path, "w")
+    log = open(log_path, "a")
     screen = "{}x{}x24".format(*SCREEN_SIZE)
     proc = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
@@ -26,7 +36,7 @@ def start_xvfb(log_path):
         while not number.endswith(b"\n"):
             chunk = pipe.read(1)
             if not chunk:
-                raise RuntimeError("Xvfb did not start; see " + log_path)
+                return proc, None
             number += chunk
     return proc, ":" + number.decode().strip()
 
