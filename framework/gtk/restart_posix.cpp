@@ -29,6 +29,14 @@ std::vector<std::string> own_arguments() {
     return args;
 }
 
+// An AppImage runs from a mount of itself; the file to start again is the one APPIMAGE names,
+// which is also the one an update replaces. /proc/self/exe would still be the old inode.
+std::string own_program() {
+    const char* appimage = std::getenv("APPIMAGE");
+    if (appimage && appimage[0] == '/') return appimage;
+    return "/proc/self/exe";
+}
+
 }  // namespace
 
 void restart_program() {
@@ -39,7 +47,7 @@ void restart_program() {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(own_program().c_str(), argv.data());
     std::fprintf(stderr, "program restart failed: %s\n", std::strerror(errno));
     std::_Exit(101);
 }

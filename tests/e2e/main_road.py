@@ -163,8 +163,12 @@ def local_page_policy(world):
         "/?step=2": pages.index(to_offline(f"javascript:void(location.href='{leaked}')"))})
     world.launch()
     main, _ = wait_for_main(world)
-    shot = world.screenshot("offline", main)
-    check(shot.share_of(PAPER, 3) > 0.6, "the offline page's nonce'd style did not apply")
+    # The splash stays on top for a moment after the reveal, and main goes on to the offline
+    # page only after its first page has loaded.
+    world.wait_for_no_window(SPLASH_SIZE, 5)
+    painted, _ = xdisplay.wait_for(
+        lambda: world.screenshot("offline", main).share_of(PAPER, 3) > 0.6, 10, interval=0.2)
+    check(painted, "the offline page's nonce'd style did not apply")
     came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 25)
     check(came_back, "the offline page's own script did not retry (is its hash listed?)")
     fallback = world.log.wait_for(
