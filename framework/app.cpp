@@ -4,7 +4,9 @@
 
 namespace {
 
-Runtime& runtime(const AppRef& app) { return *app.shared->runtime; }
+Runtime& runtime(const AppRef& app) {
+    return *app.shared->runtime;
+}
 
 }  // namespace
 
@@ -14,13 +16,19 @@ AppRef make_app(std::shared_ptr<const AppContext> context) {
     return AppRef{std::move(shared)};
 }
 
-void add_plugin(AppBuilder& builder, Plugin plugin) { builder.plugins.push_back(std::move(plugin)); }
-void set_setup_hook(AppBuilder& builder, SetupHook hook) { builder.setup_hook = std::move(hook); }
+void add_plugin(AppBuilder& builder, Plugin plugin) {
+    builder.plugins.push_back(std::move(plugin));
+}
+void set_setup_hook(AppBuilder& builder, SetupHook hook) {
+    builder.setup_hook = std::move(hook);
+}
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler) {
     builder.page_load_handler = std::move(handler);
 }
 
-const AppContext& app_context(const AppRef& app) { return *app.shared->context; }
+const AppContext& app_context(const AppRef& app) {
+    return *app.shared->context;
+}
 
 std::optional<WindowRef> find_window(const AppRef& app, std::string_view label) {
     for (auto& existing : runtime(app).window_labels()) {
@@ -29,7 +37,9 @@ std::optional<WindowRef> find_window(const AppRef& app, std::string_view label) 
     return std::nullopt;
 }
 
-std::vector<std::string> window_labels(const AppRef& app) { return runtime(app).window_labels(); }
+std::vector<std::string> window_labels(const AppRef& app) {
+    return runtime(app).window_labels();
+}
 
 Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& content,
                                WindowOptions options) {
@@ -41,10 +51,18 @@ Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& 
 Result<> eval_script(const WindowRef& w, std::string script) {
     return runtime(w.app).eval_script(w.label, std::move(script));
 }
-Result<> show_window(const WindowRef& w) { return runtime(w.app).show_window(w.label); }
-Result<> focus_window(const WindowRef& w) { return runtime(w.app).focus_window(w.label); }
-Result<> close_window(const WindowRef& w) { return runtime(w.app).close_window(w.label); }
-Result<> hide_window(const WindowRef& w) { return runtime(w.app).hide_window(w.label); }
+Result<> show_window(const WindowRef& w) {
+    return runtime(w.app).show_window(w.label);
+}
+Result<> focus_window(const WindowRef& w) {
+    return runtime(w.app).focus_window(w.label);
+}
+Result<> close_window(const WindowRef& w) {
+    return runtime(w.app).close_window(w.label);
+}
+Result<> hide_window(const WindowRef& w) {
+    return runtime(w.app).hide_window(w.label);
+}
 Result<> navigate_window(const WindowRef& w, const Url& url) {
     return runtime(w.app).navigate_window(w.label, url);
 }
@@ -76,12 +94,18 @@ Result<> spawn_thread(const AppRef& app, std::function<void()> body) {
 void spawn_task(const AppRef& app, std::function<void()> task) {
     runtime(app).spawn_task(std::move(task));
 }
-Instant monotonic_now(const AppRef& app) { return runtime(app).now(); }
+Instant monotonic_now(const AppRef& app) {
+    return runtime(app).now();
+}
 Duration elapsed_since(const AppRef& app, Instant start) {
     return std::max(Duration::zero(), runtime(app).now() - start);
 }
-void sleep_for(const AppRef& app, Duration duration) { runtime(app).sleep_for(duration); }
-void restart_app(const AppRef& app) { runtime(app).restart(); }
+void sleep_for(const AppRef& app, Duration duration) {
+    runtime(app).sleep_for(duration);
+}
+void restart_app(const AppRef& app) {
+    runtime(app).restart();
+}
 
 void set_facility_state(const AppRef& app, std::type_index type, std::shared_ptr<void> state) {
     std::lock_guard lock(app.shared->mutex);

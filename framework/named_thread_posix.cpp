@@ -1,8 +1,8 @@
-#include "named_thread.h"
-
 #include <pthread.h>
 
 #include <cstring>
+
+#include "named_thread.h"
 
 struct NamedThread::State {
     pthread_t handle{};

@@ -48,8 +48,7 @@ void handle_page_load(const Webview& webview, const PageLoadNotice& notice) {
     auto host = url ? url_host(*url) : std::nullopt;
     if (host && is_maker_host(*host)) {
         auto delay = delay_for_maker_page(webview.app);
-        start_finisher(webview.app,
-                       [app = webview.app, delay] { finish_boot_after(app, delay); });
+        start_finisher(webview.app, [app = webview.app, delay] { finish_boot_after(app, delay); });
     } else {
         start_finisher(webview.app, [app = webview.app] { finish_boot_now(app); });
     }
@@ -68,7 +67,9 @@ void finish_boot(const AppRef& app) {
     if (auto splash = find_window(app, SPLASH_LABEL)) (void)close_window(*splash);
 }
 
-void finish_boot_now(AppRef app) { finish_boot(app); }
+void finish_boot_now(AppRef app) {
+    finish_boot(app);
+}
 
 void finish_boot_after(AppRef app, std::uint64_t delay_ms) {
     sleep_for(app, std::chrono::milliseconds(delay_ms));

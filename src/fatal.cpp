@@ -8,7 +8,9 @@ void print_error(std::string_view text) {
     std::fflush(stderr);
 }
 
-void exit_process(int status) { std::exit(status); }
+void exit_process(int status) {
+    std::exit(status);
+}
 
 void fatal(std::string_view message) {
     print_error(message);

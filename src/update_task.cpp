@@ -36,8 +36,8 @@ Plugin updater_plugin(std::vector<std::string> args) {
     auto setup = [args = std::move(args)](AppRef app) -> Result<> {
         auto& all = app_context(app).config.facility_settings;
         auto entry = all.find("updater");
-        auto settings =
-            updater_settings_from_json(entry == all.end() ? nlohmann::json::object() : entry->second);
+        auto settings = updater_settings_from_json(entry == all.end() ? nlohmann::json::object()
+                                                                      : entry->second);
         if (!settings) return std::unexpected(settings.error());
         set_facility(app, std::make_shared<UpdaterFacility>(UpdaterFacility{*settings, args}));
         return {};
@@ -61,7 +61,8 @@ void check_for_update(AppRef app) {
     auto offer = updater_check(*client);
     if (!offer || !*offer) return;
     splash_stage(app, STAGE_UPDATING_SHELL_JS);
-    auto installed = updater_download_and_install(**offer, [](std::size_t, auto) {}, [] {});
+    auto installed = updater_download_and_install(
+        **offer, [](std::size_t, auto) {}, [] {});
     if (!installed) return;
     if (!BOOTED.load()) restart_app(app);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -38,8 +37,7 @@ Result<> open_externally(std::string_view url) {
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program->c_str(), nullptr, nullptr, argv, environ);
     if (rc != 0) return fail(std::string("cannot start xdg-open: ") + std::strerror(rc));
-    // Reap the child on a detached thread's behalf without waiting here: xdg-open exits
-    // quickly, and a zombie until then is harmless; SIGCHLD stays the program's default.
+    // Reaped on a thread of its own so that the caller never waits for the browser.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return {};
 }

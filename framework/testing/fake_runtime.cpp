@@ -81,7 +81,9 @@ Result<> FakeRuntime::navigate_window(std::string_view label, const Url& url) {
     return done;
 }
 
-void FakeRuntime::run_on_event_loop(std::function<void()> fn) { fn(); }
+void FakeRuntime::run_on_event_loop(std::function<void()> fn) {
+    fn();
+}
 
 Result<> FakeRuntime::spawn_thread(std::function<void()> body) {
     {
@@ -160,7 +162,9 @@ void FakeRuntime::run_until(Duration until) {
     if (until != Duration::max()) virtual_now = std::max(virtual_now, until);
 }
 
-void FakeRuntime::run_to_end() { run_until(Duration::max()); }
+void FakeRuntime::run_to_end() {
+    run_until(Duration::max());
+}
 
 std::vector<FakeOp> FakeRuntime::ops_snapshot() {
     std::lock_guard lock(mutex);

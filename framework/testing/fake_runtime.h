@@ -65,7 +65,7 @@ struct FakeRuntime : Runtime {
     void run_to_end();
     std::vector<FakeOp> ops_snapshot();
 
-private:
+  private:
     Result<> record(std::string what, std::string_view label);
     void wait_quiet(std::unique_lock<std::mutex>& lock);
     void thread_done();

@@ -62,7 +62,8 @@ const FinishCase FINISH_CASES[] = {
     {"look_alike_is_not_maker", 500ms, "https://evil" + MAKER + "/", 500, 1280},
     {"offline_page_finishes_at_once", 500ms, "corvel://shell.localhost/offline.html?to=x", 500,
      1280},
-    {"identity_provider_finishes_at_once", 500ms, "https://login" + std::string(IDP_SUFFIX_A) + "/", 500, 1280},
+    {"identity_provider_finishes_at_once", 500ms, "https://login" + std::string(IDP_SUFFIX_A) + "/",
+     500, 1280},
     {"page_without_host_finishes_at_once", 500ms, "about:blank", 500, 1280},
 };
 
@@ -77,7 +78,9 @@ TEST_P(FinishTiming, RevealsMainAndClosesSplash) {
     EXPECT_TRUE(BOOTED.load());
 }
 
-void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.url; }
+void PrintTo(const FinishCase& c, std::ostream* os) {
+    *os << c.url;
+}
 
 INSTANTIATE_TEST_SUITE_P(Boot, FinishTiming, ::testing::ValuesIn(FINISH_CASES),
                          [](auto& info) { return std::string(info.param.name); });
@@ -153,17 +156,16 @@ TEST_F(BootFixture, FallbackSendsMainToOfflinePageAfterFifteenSeconds) {
     ASSERT_TRUE(spawn_thread(fake.app, [app = fake.app] { offline_fallback(app); }));
     fake.runtime->run_to_end();
     EXPECT_EQ(ops(), (std::vector<std::string>{"15000 navigate main " + offline_page_url()}));
-    EXPECT_EQ(offline_page_url(),
-              "corvel://" + std::string(LOCAL_PAGE_HOST) + "/offline.html?to=" +
-                  std::string(REMOTE_APP_URL));
+    EXPECT_EQ(offline_page_url(), "corvel://" + std::string(LOCAL_PAGE_HOST) +
+                                      "/offline.html?to=" + std::string(REMOTE_APP_URL));
 
     load("main", offline_page_url(), LoadPhase::Started);
     load("main", offline_page_url(), LoadPhase::Finished);
     fake.runtime->run_to_end();
     auto all = ops();
     auto expected = reveal(15000, 15780);
-    expected.insert(expected.begin(), "15000 eval splashscreen " +
-                                          std::string(STAGE_REACHING_EDGE_JS));
+    expected.insert(expected.begin(),
+                    "15000 eval splashscreen " + std::string(STAGE_REACHING_EDGE_JS));
     EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.end()), expected);
 }
 

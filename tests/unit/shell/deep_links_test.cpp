@@ -92,7 +92,8 @@ struct PayloadCase {
 TEST_F(DeepLinkFixture, OpenedLinksPayloadIsAllOrNothing) {
     const PayloadCase cases[] = {
         {R"(["vizuvoziv://chat/1"])", routed_to(APP + "/chat/1")},
-        {" [ \"vizuvoziv://a\" ,\n\"vizuvoziv://b\" ] ", routed_to(APP + "/a") + routed_to(APP + "/b")},
+        {" [ \"vizuvoziv://a\" ,\n\"vizuvoziv://b\" ] ",
+         routed_to(APP + "/a") + routed_to(APP + "/b")},
         {"[]", {}},
         {R"(["vizuvoziv://a", 5])", {}},
         {R"(["vizuvoziv://a", "not a url"])", {}},

@@ -89,7 +89,8 @@ TEST_F(BrowserStandIn, RefusedAddressesOpenInBrowserOncePerAttempt) {
          "https://" + std::string(IDP_SUFFIX_A).substr(1) + "/"},
         {"https://x." + std::string(ACCOUNT_SIGNIN_HOST) + "/", false,
          "https://x." + std::string(ACCOUNT_SIGNIN_HOST) + "/"},
-        {"https://app." + maker + "@evil.example/", false, "https://app." + maker + "@evil.example/"},
+        {"https://app." + maker + "@evil.example/", false,
+         "https://app." + maker + "@evil.example/"},
         {"HTTPS://EXAMPLE.ORG:443/P", false, "https://example.org/P"},
     };
     std::string expected;

@@ -1,5 +1,3 @@
-#include "shell_setup.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include "fake_runtime.h"
 #include "link_registry.h"
 #include "settings.h"
+#include "shell_setup.h"
 
 using namespace std::chrono_literals;
 
