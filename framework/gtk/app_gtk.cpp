@@ -14,13 +14,11 @@ namespace {
 
 constexpr int SETUP_FAILED_STATUS = 101;
 
-std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder, const AppContext& context) {
+std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
     auto runtime = std::make_unique<GtkRuntime>();
     runtime->loop_thread = std::this_thread::get_id();
-    runtime->web_context = make_web_context(context.config.identifier);
     runtime->setup_hook = std::move(builder.setup_hook);
     runtime->page_load_handler = std::move(builder.page_load_handler);
-    register_local_pages(*runtime);
     return runtime;
 }
 
@@ -51,12 +49,16 @@ void start_app(const AppRef& app) {
 Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot initialise GTK: no display");
     auto app = make_app(std::make_shared<const AppContext>(std::move(context)));
-    auto runtime = make_runtime(builder, app_context(app));
+    auto runtime = make_runtime(builder);
+    auto& gtk_runtime = *runtime;
     runtime->app = app.shared;
     app.shared->runtime = std::move(runtime);
     if (auto done = set_up_plugins(app, builder.plugins); !done) {
         return std::unexpected(done.error());
     }
+    // After the plugins: a later launch has handed over by now and starts no web processes.
+    gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
+    register_local_pages(gtk_runtime);
     return app;
 }
 
