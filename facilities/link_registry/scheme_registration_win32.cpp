@@ -5,16 +5,9 @@
 
 #include "program_path_rule.h"
 #include "scheme_registration.h"
+#include "wide_text_win32.h"
 
 namespace {
-
-std::wstring wide_from_utf8(std::string_view text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-    return wide;
-}
 
 Error win32_error(std::string_view call, DWORD code) {
     return Error{std::string(call) + " failed with Windows error " + std::to_string(code)};
