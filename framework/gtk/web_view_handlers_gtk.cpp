@@ -63,6 +63,18 @@ bool navigation_allowed(WindowState& state, const char* uri) {
 // The top frame's page as it arrives: the decision taken when its load began holds for the same
 // address (a refused load may still answer before it stops); an address that redirects led to
 // goes to the handler.
+// A clicked link is refused before its request leaves. Other navigations do not say which
+// frame they are for, so they are decided when the top frame's load starts.
+bool refused_link_click(WindowState& state, WebKitPolicyDecision* decision) {
+    auto* action = action_of(decision);
+    if (webkit_navigation_action_get_navigation_type(action) !=
+        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        return false;
+    }
+    return !navigation_allowed(
+        state, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+}
+
 gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
     const char* uri =
@@ -95,6 +107,10 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
             if (divert_link_click(decision, LinkTarget::SameWindow)) return TRUE;
+            if (refused_link_click(state, decision)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
             note_navigation_decision(
                 state.loads, webkit_uri_request_get_uri(
                                  webkit_navigation_action_get_request(action_of(decision))));
