@@ -5,12 +5,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "gobject_ptr.h"
@@ -25,6 +28,15 @@ struct TopFrameDecision {
     bool allowed = true;
 };
 
+// A refusal already handed to the navigation handler by one of the two lines that decide a
+// top-frame request: the web process before it leaves, the UI when its load starts. The other
+// line's refusal of the same address takes it instead of handing the address on again.
+enum class PolicyLine { WebProcess, Ui };
+struct PendingHandOff {
+    std::string uri;
+    PolicyLine line;
+};
+
 // One open window. Created, used and destroyed on the event-loop thread only; the registry's
 // mutex guards only which labels exist.
 struct WindowState {
@@ -37,12 +49,15 @@ struct WindowState {
     NavigationHandler navigation_handler;
     LoadTracker loads;
     TopFrameDecision top_frame;
+    std::optional<PendingHandOff> hand_off;
 };
 
 struct GtkRuntime final : Runtime {
     std::weak_ptr<AppShared> app;
     std::thread::id loop_thread;
     GObjectPtr<WebKitWebContext> web_context;
+    // The page identifiers of the web views with a navigation handler, for the web processes.
+    std::vector<std::uint64_t> policed_pages;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
 
