@@ -80,12 +80,15 @@ void listen_event(const AppRef& app, std::string event, EventHandler handler) {
 // see earlier announcements.
 void emit_event(const AppRef& app, std::string_view event, std::string payload) {
     std::vector<EventHandler> handlers;
+    decltype(app.shared->page_event_sink) page_sink;
     {
         std::lock_guard lock(app.shared->mutex);
         auto [first, last] = app.shared->listeners.equal_range(event);
         for (auto it = first; it != last; ++it) handlers.push_back(it->second);
+        page_sink = app.shared->page_event_sink;
     }
     for (auto& handler : handlers) handler(app, payload);
+    if (page_sink) page_sink(app, event, payload);
 }
 
 Result<> spawn_thread(const AppRef& app, std::function<void()> body) {

@@ -195,7 +195,8 @@ Result<> set_fullscreen(const WindowRef& window, Fullscreen fullscreen);
 // Runs the function on the event-loop thread, queued behind earlier calls.
 void run_on_event_loop(const AppRef& app, std::function<void()> fn);
 
-// Application events: native code only; pages can neither emit nor listen.
+// Application events, between native code and the pages that may run the event commands.
+// Native handlers run on the emitting thread; listening pages get the event through the runtime.
 void listen_event(const AppRef& app, std::string event, EventHandler handler);
 void emit_event(const AppRef& app, std::string_view event, std::string payload);
 

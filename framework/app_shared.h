@@ -18,6 +18,9 @@ struct AppShared {
 
     std::mutex mutex;
     std::multimap<std::string, EventHandler, std::less<>> listeners;
+    // Set by the runtime: hands an emitted event on to the pages that listen for it.
+    std::function<void(const AppRef&, std::string_view event, const std::string& payload)>
+        page_event_sink;
     std::map<std::type_index, std::shared_ptr<void>> facilities;
 
     // Window notices and the final exit notice; see app.h.

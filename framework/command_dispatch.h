@@ -1,0 +1,37 @@
+// The UI process's side of the page-to-native channel: a call's message goes in, the reply for
+// the page's promise comes out. Runs on the event-loop thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app.h"
+#include "error.h"
+
+// The web view a call came through, as the UI process knows it; never from the message.
+struct CallReceiver {
+    std::string_view window;
+    std::string_view webview;
+    // The address of the page last committed in that web view; empty before the first.
+    std::string_view committed_address;
+};
+
+struct CommandRequest {
+    const AppRef& app;
+    const CallReceiver& receiver;
+    std::string_view address;    // stamped on the call: the document that made it
+    const nlohmann::json& args;  // an object
+};
+
+using CommandHandler = std::function<Result<nlohmann::json>(const CommandRequest&)>;
+using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
+
+// Decodes the call, refuses it unless its stamped address is of the committed page's origin and
+// the access check lets it run, then runs its handler. The reply is JSON text: {"id", "ok": true,
+// "result"} or {"id", "ok": false, "error"}, with a null id when the message did not decode. A
+// granted command with no handler fails as not supported by this runtime. Never throws.
+std::string answer_command_call(const AppRef& app, const CommandTable& commands,
+                                const CallReceiver& receiver, std::string_view message);

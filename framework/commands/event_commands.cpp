@@ -1,0 +1,89 @@
+#include "event_commands.h"
+
+#include <algorithm>
+
+#include "command_args.h"
+#include "page_holdings.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+bool valid_event_name(std::string_view name) {
+    return !name.empty() && name.size() <= MAX_EVENT_NAME_BYTES &&
+           std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.' || c == '/' || c == ':';
+           });
+}
+
+Result<std::string> event_arg(const json& args) {
+    auto name = string_arg(args, "event");
+    if (!name) return std::unexpected(name.error());
+    if (!valid_event_name(*name)) return fail("argument \"event\" is not an event name");
+    return name;
+}
+
+Result<std::string> emittable_event_arg(const json& args) {
+    auto name = event_arg(args);
+    if (name && name->find("://") != std::string::npos) {
+        return fail("event \"" + *name + "\" belongs to a facility; pages cannot emit it");
+    }
+    return name;
+}
+
+std::string payload_text(const json& args) {
+    auto found = args.find("payload");
+    return found == args.end() ? "null"
+                               : found->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Result<json> listen(const CommandRequest& request) {
+    auto name = event_arg(request.args);
+    if (!name) return std::unexpected(name.error());
+    auto& holdings = page_holdings(request.app);
+    std::lock_guard lock(holdings.mutex);
+    std::uint64_t id = holdings.next_id++;
+    holdings.listeners.emplace(id, PageListener{*name, std::string(request.receiver.window),
+                                                std::string(request.address)});
+    return json(id);
+}
+
+Result<json> unlisten(const CommandRequest& request) {
+    auto id = unsigned_arg(request.args, "id");
+    if (!id) return std::unexpected(id.error());
+    auto& holdings = page_holdings(request.app);
+    std::lock_guard lock(holdings.mutex);
+    auto found = holdings.listeners.find(*id);
+    if (found != holdings.listeners.end() && found->second.window == request.receiver.window) {
+        holdings.listeners.erase(found);
+    }
+    return json(nullptr);
+}
+
+Result<json> emit(const CommandRequest& request) {
+    auto name = emittable_event_arg(request.args);
+    if (!name) return std::unexpected(name.error());
+    emit_event(request.app, *name, payload_text(request.args));
+    return json(nullptr);
+}
+
+Result<json> emit_to(const CommandRequest& request) {
+    auto name = emittable_event_arg(request.args);
+    if (!name) return std::unexpected(name.error());
+    auto target = string_arg(request.args, "target");
+    if (!target) return std::unexpected(target.error());
+    send_to_page_listeners(request.app, *name, payload_text(request.args), &*target);
+    return json(nullptr);
+}
+
+}  // namespace
+
+void add_event_commands(CommandTable& commands) {
+    commands["event.listen"] = listen;
+    commands["event.unlisten"] = unlisten;
+    commands["event.emit"] = emit;
+    commands["event.emit-to"] = emit_to;
+    commands["app.register-listener"] = listen;
+    commands["app.remove-listener"] = unlisten;
+}

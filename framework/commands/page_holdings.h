@@ -1,0 +1,54 @@
+// What pages hold on the native side: event listeners and resources (such as images). Each is
+// tied to the window whose page made it and to that page's address; when a new page commits in
+// the window, the runtime drops everything the window's pages held.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app.h"
+
+struct PageListener {
+    std::string event;
+    std::string window;
+    std::string address;  // of the document that listens; delivery goes to it only
+};
+
+struct PageResource {
+    std::string window;
+    std::shared_ptr<void> value;
+};
+
+// Hands one event to a listening page. Set by the runtime; the page side delivers it only while
+// the listening document is still the window's document.
+using PageEventSender = std::function<void(std::uint64_t listener, const PageListener&,
+                                           std::string_view event, const std::string& payload)>;
+
+struct PageHoldings {
+    std::mutex mutex;
+    std::uint64_t next_id = 1;
+    std::map<std::uint64_t, PageListener> listeners;
+    std::map<std::uint64_t, PageResource> resources;
+    PageEventSender send;
+};
+
+// The app's holdings, made on first use.
+PageHoldings& page_holdings(const AppRef& app);
+
+// Event-loop thread, when a new page has committed in the window.
+void drop_page_holdings(const AppRef& app, std::string_view window);
+
+// Hands the event to every page listening for it, in the one window when `only_window` is set.
+void send_to_page_listeners(const AppRef& app, std::string_view event, const std::string& payload,
+                            const std::string* only_window = nullptr);
+
+// Stores a resource for the window and returns its handle.
+std::uint64_t hold_resource(const AppRef& app, std::string_view window,
+                            std::shared_ptr<void> value);
+// The resource under the handle when the window holds it.
+std::shared_ptr<void> held_resource(const AppRef& app, std::string_view window, std::uint64_t id);
