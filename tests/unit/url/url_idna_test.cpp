@@ -1,5 +1,5 @@
-// International hosts beyond the shared test data: where the IDNA lookup's own rules
-// differ from UTS #46 as the URL standard uses it.
+// International hosts beyond the shared test data: UTS #46 as the URL standard uses it,
+// where IDNA2008 libraries and older Unicode tables go wrong.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -36,7 +36,7 @@ TEST(UrlIdna, LabelsLongerThanDnsAllowsAreEncoded) {
     EXPECT_EQ(host_of("https://" + label + "\u00DF.example/"), "xn--" + label + "-ztf.example");
 }
 
-TEST(UrlIdna, LatinAndFullWidthLettersMapWithoutTheLookup) {
+TEST(UrlIdna, LatinAndFullWidthLettersAreMapped) {
     EXPECT_EQ(host_of("https://CAF\u00C9.example/"), "xn--caf-dma.example");
     EXPECT_EQ(host_of("https://cafe\u0301.example/"), "xn--caf-dma.example");
     EXPECT_EQ(host_of("https://\uFF25\uFF38\uFF41mple.com/"), "example.com");
@@ -44,14 +44,52 @@ TEST(UrlIdna, LatinAndFullWidthLettersMapWithoutTheLookup) {
     EXPECT_EQ(host_of("https://caf\u00D7.example/"), "xn--caf-bka.example");
 }
 
-TEST(UrlIdna, HugeInternationalLabelsFailQuickly) {
-    // Punycode is quadratic in the label; 100 000 distinct symbols took a second.
+TEST(UrlIdna, HugeLabelsFailQuickly) {
+    // Punycode is quadratic in the label; 100 000 distinct symbols took a second. ICU
+    // encodes at most 1000 code points a label, and nothing longer reaches it.
     std::string label;
     for (int i = 0; i < 5000; ++i) label += "\u2603";
     EXPECT_FALSE(host_of("https://" + label + "/"));
-    EXPECT_TRUE(host_of("https://" + label.substr(0, 4096 * 3) + "/"));
+    EXPECT_FALSE(host_of("https://" + label.substr(0, 1001 * 3) + "/"));
+    EXPECT_TRUE(host_of("https://" + label.substr(0, 1000 * 3) + "/"));
+    // ASCII is only lower-cased, however long.
     std::string ace = "xn--" + std::string(100000, 'b');
-    EXPECT_FALSE(host_of("https://" + ace + "/"));
+    EXPECT_EQ(host_of("https://" + ace + "/"), ace);
+}
+
+TEST(UrlIdna, AsciiDomainsAreAcceptedWhateverToAsciiSays) {
+    struct Case {
+        const char* host;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"xn--a.example", "xn--a.example"}, {"XN--ZZZ.Example", "xn--zzz.example"},
+        {"xn--a.\u00E9", std::nullopt},     {"\u2603.xn--a", std::nullopt},
+        {"xn--a%25", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host_of("https://" + std::string(c.host) + "/"), c.want) << c.host;
+    }
+}
+
+TEST(UrlIdna, CurrentUnicodeMappingsAndRules) {
+    struct Case {
+        const char* host;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"FA\u1E9E.de", "xn--fa-hia.de"},              // capital sharp s is not "ss"
+        {"\u10A0\u10A1.example", "xn--rkjc.example"},  // Georgian capitals
+        {"\u10C7.example", "xn--vlj.example"},
+        {"\u1100\u1161.example", "xn--o39a.example"},  // conjoining jamo compose
+        {"<\u0338.example", "xn--gdh.example"},        // normalised before the check
+        {"a\u05D0.example", std::nullopt},             // bidi rule inside a label
+        {"look\u05BEout.net", std::nullopt},
+        {"a\u200Db.example", std::nullopt},  // a joiner out of context
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host_of("https://" + std::string(c.host) + "/"), c.want) << c.host;
+    }
 }
 
 TEST(UrlIdna, MappedFullStopsSeparateLabels) {
