@@ -4,6 +4,7 @@
 #include "idna.h"
 
 #include "code_points.h"
+#include "uts46_updates.h"
 
 namespace url_detail {
 
@@ -14,10 +15,11 @@ namespace {
 // from stalling us.
 constexpr size_t kMaxLabelCodePoints = 4096;
 
-// U+002E, or U+3002, U+FF0E and U+FF61 (which UTS #46 maps to it), in UTF-8 at `i`; the
-// length of the separator, else 0.
+// The length of the label separator at byte `i`: U+002E, or U+3002, U+FF0E and U+FF61,
+// which UTS #46 maps to it; else 0.
 size_t label_separator_at(std::string_view s, size_t i) {
     if (s[i] == '.') return 1;
+    if (s[i] != '\xE3' && s[i] != '\xEF') return 0;
     std::string_view rest = s.substr(i);
     for (std::string_view dot : {"\u3002", "\uFF0E", "\uFF61"}) {
         if (rest.starts_with(dot)) return dot.size();
@@ -59,7 +61,9 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
         return without_forbidden_code_points(std::move(lower));
     }
     if (has_overlong_label(domain)) return fail("invalid IDN");
-    std::optional<std::string> ascii = unicode_to_ascii(domain);
+    // The platforms' IDNA tables are older than today's UTS #46.
+    std::optional<std::string> updated = with_newer_uts46_mappings(domain);
+    std::optional<std::string> ascii = unicode_to_ascii(updated ? *updated : domain);
     if (!ascii) return fail("invalid IDN");
     if (ascii->empty()) return fail("empty host");
     return without_forbidden_code_points(std::move(*ascii));

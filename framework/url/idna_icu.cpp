@@ -1,10 +1,8 @@
 // UTS #46 ToASCII through ICU, the IDNA library the web engine itself uses, so that the
-// engine and this parser see the same host; the mappings that Unicode changed after
-// ICU's tables are applied first.
+// engine and this parser see the same host.
 #include <unicode/uidna.h>
 
 #include "idna.h"
-#include "uts46_updates.h"
 
 namespace url_detail {
 
@@ -30,8 +28,6 @@ const UIDNA* url_idna() {
 }  // namespace
 
 std::optional<std::string> unicode_to_ascii(std::string_view utf8_domain) {
-    std::optional<std::string> updated = with_newer_uts46_mappings(utf8_domain);
-    if (updated) utf8_domain = *updated;
     const UIDNA* idna = url_idna();
     if (!idna || utf8_domain.size() > INT32_MAX / 4) return std::nullopt;
     std::string out(utf8_domain.size() + 32, '\0');

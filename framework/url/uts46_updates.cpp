@@ -38,21 +38,29 @@ constexpr std::array<Update, 18> kUpdates = {{
 }};
 
 const Update* update_of(char32_t cp) {
+    if (cp < kUpdates.front().first) return nullptr;
     auto it = std::lower_bound(kUpdates.begin(), kUpdates.end(), cp,
                                [](const Update& u, char32_t c) { return u.last < c; });
     return it != kUpdates.end() && it->first <= cp ? &*it : nullptr;
 }
 
+// The byte offset of the first code point to update; the size when there is none.
+size_t first_update(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        size_t at = i;
+        if (update_of(decode_utf8_at(utf8, i))) return at;
+    }
+    return utf8.size();
+}
+
 }  // namespace
 
 std::optional<std::string> with_newer_uts46_mappings(std::string_view utf8_domain) {
-    std::u32string code_points = utf8_to_utf32(utf8_domain);
-    if (std::none_of(code_points.begin(), code_points.end(),
-                     [](char32_t c) { return update_of(c) != nullptr; })) {
-        return std::nullopt;
-    }
-    std::string out;
-    for (char32_t c : code_points) {
+    size_t first = first_update(utf8_domain);
+    if (first == utf8_domain.size()) return std::nullopt;
+    std::string out(utf8_domain.substr(0, first));
+    for (size_t i = first; i < utf8_domain.size();) {
+        char32_t c = decode_utf8_at(utf8_domain, i);
         const Update* u = update_of(c);
         if (!u) {
             append_utf8(out, c);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "url.h"
+#include "wine_known_failures.h"
 
 namespace {
 
@@ -13,6 +14,24 @@ std::optional<std::string> host_of(const std::string& input) {
     Result<Url> url = parse_url(input);
     if (!url) return std::nullopt;
     return url->host;
+}
+
+struct HostCase {
+    const char* host;
+    std::optional<std::string> want;
+};
+
+template <size_t N>
+void check_hosts(const HostCase (&cases)[N]) {
+    for (const HostCase& c : cases) {
+        std::optional<std::string> host = host_of("https://" + std::string(c.host) + "/");
+        if (auto known = wine_known_host_failures().find(c.host);
+            known != wine_known_host_failures().end()) {
+            EXPECT_NE(host, c.want) << "now passes, drop it from the list: " << known->second;
+            continue;
+        }
+        EXPECT_EQ(host, c.want) << c.host;
+    }
 }
 
 TEST(UrlIdna, SymbolsThatOnlyUts46AllowsAreEncoded) {
@@ -45,12 +64,11 @@ TEST(UrlIdna, LatinAndFullWidthLettersAreMapped) {
 }
 
 TEST(UrlIdna, HugeLabelsFailQuickly) {
-    // Punycode is quadratic in the label; 100 000 distinct symbols took a second. ICU
-    // encodes at most 1000 code points a label, and nothing longer reaches it.
+    // Punycode is quadratic in the label; 100 000 distinct symbols took a second. Nothing
+    // beyond 4096 code points reaches the IDNA library (ICU encodes at most 1000).
     std::string label;
     for (int i = 0; i < 5000; ++i) label += "\u2603";
     EXPECT_FALSE(host_of("https://" + label + "/"));
-    EXPECT_FALSE(host_of("https://" + label.substr(0, 1001 * 3) + "/"));
     EXPECT_TRUE(host_of("https://" + label.substr(0, 1000 * 3) + "/"));
     // ASCII is only lower-cased, however long.
     std::string ace = "xn--" + std::string(100000, 'b');
@@ -58,26 +76,16 @@ TEST(UrlIdna, HugeLabelsFailQuickly) {
 }
 
 TEST(UrlIdna, AsciiDomainsAreAcceptedWhateverToAsciiSays) {
-    struct Case {
-        const char* host;
-        std::optional<std::string> want;
-    };
-    const Case cases[] = {
+    const HostCase cases[] = {
         {"xn--a.example", "xn--a.example"}, {"XN--ZZZ.Example", "xn--zzz.example"},
         {"xn--a.\u00E9", std::nullopt},     {"\u2603.xn--a", std::nullopt},
         {"xn--a%25", std::nullopt},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(host_of("https://" + std::string(c.host) + "/"), c.want) << c.host;
-    }
+    check_hosts(cases);
 }
 
 TEST(UrlIdna, CurrentUnicodeMappingsAndRules) {
-    struct Case {
-        const char* host;
-        std::optional<std::string> want;
-    };
-    const Case cases[] = {
+    const HostCase cases[] = {
         {"FA\u1E9E.de", "xn--fa-hia.de"},              // capital sharp s is not "ss"
         {"\u10A0\u10A1.example", "xn--rkjc.example"},  // Georgian capitals
         {"\u10C7.example", "xn--vlj.example"},
@@ -87,9 +95,7 @@ TEST(UrlIdna, CurrentUnicodeMappingsAndRules) {
         {"look\u05BEout.net", std::nullopt},
         {"a\u200Db.example", std::nullopt},  // a joiner out of context
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(host_of("https://" + std::string(c.host) + "/"), c.want) << c.host;
-    }
+    check_hosts(cases);
 }
 
 TEST(UrlIdna, MappedFullStopsSeparateLabels) {

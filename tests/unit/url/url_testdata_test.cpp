@@ -9,6 +9,7 @@
 #include <string>
 
 #include "url.h"
+#include "wine_known_failures.h"
 
 namespace {
 
@@ -19,24 +20,6 @@ json load(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return json::parse(text.str(), nullptr, false);
-}
-
-// Hosts the platform's IDNA lookup gets wrong, with the reason. Each must still fail, so
-// that the list stays honest.
-const std::map<std::string, std::string>& known_host_failures() {
-#ifdef _WIN32
-    static const std::string bidi = "IdnToAscii (Wine) checks no bidi rule";
-    static const std::string joiner = "IdnToAscii (Wine) drops ZWJ and ZWNJ (transitional)";
-    static const std::map<std::string, std::string> cases = {
-        {"\u064Aa", bidi},
-        {"xn--a-yoc", bidi},
-        {"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", joiner},
-        {"\u0646\u0627\u0645\u0647\u200C\u0627\u06CC", joiner},
-    };
-#else
-    static const std::map<std::string, std::string> cases;
-#endif
-    return cases;
 }
 
 std::string with_prefix(std::string_view prefix, const std::optional<std::string>& value) {
@@ -118,7 +101,8 @@ TEST(UrlTestData, EveryHostOfTheToAsciiDataPasses) {
         const json& output = c.at("output");
         bool passes =
             output.is_null() ? !url.has_value() : url && url->host == output.get<std::string>();
-        if (auto known = known_host_failures().find(input); known != known_host_failures().end()) {
+        if (auto known = wine_known_host_failures().find(input);
+            known != wine_known_host_failures().end()) {
             EXPECT_FALSE(passes) << "now passes, drop it from the list: " << known->second;
             continue;
         }
