@@ -8,6 +8,11 @@ namespace {
 
 using json = nlohmann::json;
 
+CommandObserver& observer() {
+    static CommandObserver observer;
+    return observer;
+}
+
 Error refused(std::string_view command) {
     return Error{"command " + std::string(command) + " is not allowed here"};
 }
@@ -30,6 +35,7 @@ Result<json> run_call(const AppRef& app, const CommandTable& commands, const Cal
     if (handler == commands.end()) {
         return fail("command " + call.command + " is not supported by this runtime");
     }
+    if (observer()) observer()(call.command, receiver, call.address);
     try {
         return handler->second(CommandRequest{app, receiver, call.address, call.args});
     } catch (const std::exception& error) {
@@ -44,6 +50,10 @@ std::string reply_text(const json& id, const Result<json>& outcome) {
 }
 
 }  // namespace
+
+void observe_commands_for_testing(CommandObserver told) {
+    observer() = std::move(told);
+}
 
 std::string answer_command_call(const AppRef& app, const CommandTable& commands,
                                 const CallReceiver& receiver, std::string_view message) {

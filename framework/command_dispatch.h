@@ -35,3 +35,8 @@ using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 // granted command with no handler fails as not supported by this runtime. Never throws.
 std::string answer_command_call(const AppRef& app, const CommandTable& commands,
                                 const CallReceiver& receiver, std::string_view message);
+
+// Test builds only: told of every call just before its command runs, on the event-loop thread.
+using CommandObserver = std::function<void(std::string_view command, const CallReceiver& receiver,
+                                           std::string_view address)>;
+void observe_commands_for_testing(CommandObserver observer);

@@ -5,6 +5,7 @@
 
 #include "app_context.h"
 #include "app_shared.h"
+#include "command_channel_gtk.h"
 #include "configured_windows.h"
 #include "exit_signals_gtk.h"
 #include "gtk_runtime.h"
@@ -62,6 +63,7 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
     serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages);
     register_local_pages(gtk_runtime);
+    serve_page_events(app);
     return app;
 }
 

@@ -55,6 +55,8 @@ struct WindowState {
     std::optional<PhysicalPosition> reported_outer;
     std::optional<PhysicalSize> reported_inner;
     std::optional<PhysicalPosition> known_outer;
+    // The address of the page last committed in the web view, for the command channel.
+    std::string committed_address;
 };
 
 struct GtkRuntime final : Runtime {
@@ -106,6 +108,7 @@ struct GtkRuntime final : Runtime {
     Result<> build_window_on_loop(const AppRef& app, std::string label, const Url& content,
                                   WindowOptions options);
     WindowState* window_for_web_view(WebKitWebView* web_view);
+    WindowState* find_on_loop(std::string_view label);
     // Drops a destroyed window from the registry; the last one ends the event loop.
     void forget_window(const WindowState& state);
 
@@ -116,7 +119,6 @@ struct GtkRuntime final : Runtime {
     // Queues the operation for the window's label; an unknown label fails at once, a window
     // that closes before the operation runs makes it a no-op.
     Result<> on_window(std::string_view label, std::function<void(WindowState&)> operation);
-    WindowState* find_on_loop(std::string_view label);
 };
 
 // Queues fn on the default main context behind everything queued before it, from any thread.

@@ -1,5 +1,7 @@
 #include "web_process_messages_gtk.h"
 
+#include "command_channel_gtk.h"
+#include "web_extension/command_channel_contract.h"
 #include "web_extension/web_process_contract.h"
 #include "web_view_handlers_gtk.h"
 
@@ -18,6 +20,10 @@ gboolean handle_web_process_message(WindowState& state, WebKitUserMessage* messa
     const char* name = webkit_user_message_get_name(message);
     if (g_strcmp0(name, REFUSED_NAVIGATION_MESSAGE) == 0) {
         if (const char* uri = string_parameter(message)) handle_refused_in_web_process(state, uri);
+        return TRUE;
+    }
+    if (g_strcmp0(name, COMMAND_CALL_MESSAGE) == 0) {
+        if (const char* call = string_parameter(message)) answer_page_call(state, message, call);
         return TRUE;
     }
     return FALSE;

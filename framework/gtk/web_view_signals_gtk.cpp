@@ -1,6 +1,7 @@
 #include "web_view_signals_gtk.h"
 
 #include "web_process_messages_gtk.h"
+#include "command_channel_gtk.h"
 #include "web_view_handlers_gtk.h"
 
 namespace {
@@ -55,4 +56,5 @@ void connect_window_signals(WindowState& state) {
     g_signal_connect(state.web_view, "create", G_CALLBACK(on_create), data);
     g_signal_connect(state.web_view, "user-message-received", G_CALLBACK(on_user_message), data);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
+    connect_command_channel(state);
 }

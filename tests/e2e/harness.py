@@ -46,6 +46,7 @@ class Settings:
     update_endpoint: str = ""
     update_key: str = ""
     csp_probe: str = ""
+    commands_probe: str = ""
 
     @property
     def app_host(self):
@@ -73,10 +74,12 @@ def settings_from_command_line():
     parser.add_argument("--update-endpoint", default="")
     parser.add_argument("--update-key", default="")
     parser.add_argument("--csp-probe", default="", help="the program with csp-probe.html")
+    parser.add_argument("--commands-probe", default="",
+                        help="the program with commands-probe.html and a calling splash")
     args, rest = parser.parse_known_args()
     settings = Settings(args.program, args.out, args.remote_app_url, args.maker_domain,
                         args.local_origin, args.update_endpoint, args.update_key,
-                        args.csp_probe)
+                        args.csp_probe, args.commands_probe)
     return settings, rest
 
 

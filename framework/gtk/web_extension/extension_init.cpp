@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "command_channel.h"
 #include "top_frame_requests.h"
 #include "web_process_contract.h"
 
@@ -42,4 +43,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     auto* pages = new PolicedPages(policed_pages(const_cast<GVariant*>(data)));
     g_signal_connect_data(extension, "page-created", G_CALLBACK(on_page_created), pages, drop_pages,
                           GConnectFlags(0));
+    install_command_channel(extension);
 }

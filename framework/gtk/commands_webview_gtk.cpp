@@ -1,0 +1,40 @@
+#include <algorithm>
+
+#include "app_shared.h"
+#include "commands_gtk.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// Each window holds one web view, labelled like its window, filling its client area.
+GtkAllocation allocation_of(WindowState& w) {
+    GtkAllocation area{};
+    gtk_widget_get_allocation(GTK_WIDGET(w.web_view), &area);
+    return area;
+}
+
+int scale_of(WindowState& w) {
+    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.web_view)));
+}
+
+}  // namespace
+
+void add_webview_commands(CommandTable& c) {
+    c["webview.get-all-webviews"] = [](const CommandRequest& r) -> Result<json> {
+        json list = json::array();
+        for (const auto& label : window_labels(r.app)) {
+            list.push_back({{"label", label}, {"windowLabel", label}});
+        }
+        return list;
+    };
+    c["webview.webview-position"] = on_calling_window([](WindowState& w) -> Result<json> {
+        auto area = allocation_of(w);
+        return json{{"x", area.x * scale_of(w)}, {"y", area.y * scale_of(w)}};
+    });
+    c["webview.webview-size"] = on_calling_window([](WindowState& w) -> Result<json> {
+        auto area = allocation_of(w);
+        return json{{"width", std::max(0, area.width) * scale_of(w)},
+                    {"height", std::max(0, area.height) * scale_of(w)}};
+    });
+}
