@@ -24,4 +24,4 @@ bench:
 	tools/bench
 
 clean:
-	rm -rf build
+	rm -rf build build-bench build-win

@@ -4,15 +4,11 @@
 #include "external_opener.h"
 #include "settings.h"
 
-namespace {
-
 bool is_allowed_host(std::string_view host) {
     return is_maker_host(host) || host == "localhost" || host == LOCAL_PAGE_HOST ||
            host.ends_with(IDP_SUFFIX_A) || host.ends_with(IDP_SUFFIX_B) ||
            host == ACCOUNT_SIGNIN_HOST;
 }
-
-}  // namespace
 
 bool allow_navigation(const Url& url) {
     auto scheme = url_scheme(url);

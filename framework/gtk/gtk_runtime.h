@@ -45,6 +45,7 @@ struct GtkRuntime final : Runtime {
     GObjectPtr<WebKitWebContext> web_context;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
+    LoadFailedHandler load_failed_handler;
 
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;

@@ -15,6 +15,27 @@ void report_page_load(WindowState& state, LoadPhase phase, std::optional<std::st
                                      PageLoadNotice{std::move(*uri), phase});
 }
 
+// Network, resolver, socket and TLS errors; not a cancelled load, nor one that a policy
+// decision, a plug-in or a download ended.
+bool is_network_failure(const GError* error) {
+    if (!error) return false;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return false;
+    }
+    return error->domain != WEBKIT_POLICY_ERROR && error->domain != WEBKIT_PLUGIN_ERROR &&
+           error->domain != WEBKIT_DOWNLOAD_ERROR;
+}
+
+void report_load_failed(WindowState& state, const char* failing_uri) {
+    if (!failing_uri || !*failing_uri || !state.runtime->load_failed_handler) return;
+    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return;
+    auto shared = state.runtime->app.lock();
+    if (!shared) return;
+    state.runtime->load_failed_handler(Webview{AppRef{shared}, state.label},
+                                       LoadFailedNotice{failing_uri});
+}
+
 std::string current_uri(WebKitWebView* web_view) {
     const char* uri = webkit_web_view_get_uri(web_view);
     return uri ? uri : "";
@@ -98,8 +119,9 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
     }
 }
 
-void handle_load_failed(WindowState& state) {
+void handle_load_failed(WindowState& state, const char* failing_uri, const GError* error) {
     note_load_failed(state.loads);
+    if (is_network_failure(error)) report_load_failed(state, failing_uri);
 }
 
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,

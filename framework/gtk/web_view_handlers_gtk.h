@@ -6,9 +6,11 @@
 
 // Started loads are reported at once; a finished load only when it completed. After a failed
 // load (network or TLS error) neither WebKit's empty finished event nor its error page is
-// reported.
+// reported. A load that fails with a network or TLS error is reported to the load-failed handler;
+// one that was cancelled (replaced, stopped, refused at its start) or that a policy decision
+// ended (a refused response) is not.
 void handle_load_changed(WindowState& state, WebKitLoadEvent event);
-void handle_load_failed(WindowState& state);
+void handle_load_failed(WindowState& state, const char* failing_uri, const GError* error);
 
 // Returns TRUE when the decision was taken here (ignored), FALSE to leave it to WebKit.
 // Link clicks meant for a new window go to the default handler. A top-frame page keeps the

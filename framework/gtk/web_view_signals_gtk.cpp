@@ -12,8 +12,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     handle_load_changed(state_of(data), event);
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-    handle_load_failed(state_of(data));
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+    handle_load_failed(state_of(data), failing_uri, error);
     return FALSE;
 }
 
