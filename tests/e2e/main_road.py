@@ -8,6 +8,7 @@ offline fallback, navigation to foreign sites, and the local pages' security pol
 Each case is one CTest test; it runs in namespaces of its own (see sandbox.py)."""
 
 import socket
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -60,20 +61,22 @@ def light_share(shot):
 
 
 def splash_painted(world):
-    """From the moment the splash is mapped it never shows a light box, then its page paints."""
-    serve_index(world)
+    """From the moment the splash is mapped it never shows a light box, then its page paints.
+    Nothing serves the application, so the splash stays up until the offline fallback."""
     world.launch()
     splash, _ = world.wait_for_window(SPLASH_SIZE, 20)
     check(splash, "no 460x340 splash window appeared")
     frames = []
     painted = None
-    deadline = time.monotonic() + 20
-    while not painted and time.monotonic() < deadline:
-        shot = world.screenshot(f"splash-{len(frames):02d}", splash)
+    while not painted and world.window_still_mapped(splash):
+        try:
+            shot = world.screenshot(f"splash-{len(frames):02d}", splash)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            break  # the splash closed meanwhile
         frames.append(light_share(shot))
         if shot.share_of(INK) > 0.6 and shot.count_of(BULLSEYE, 40) > 50:
             painted = shot
-    check(max(frames) < 0.05, f"the splash showed light before its page: {frames}")
+    check(frames and max(frames) < 0.05, f"the splash showed light before its page: {frames}")
     check(painted, f"the splash page did not paint ink and its red mark in {len(frames)} frames")
     check(not splash.decorated, "the splash window has decorations")
     check(is_centred(splash), f"the splash is not centred: at {splash.x},{splash.y}")
