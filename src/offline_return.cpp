@@ -3,15 +3,15 @@
 #include "boot.h"
 #include "boot_state.h"
 #include "local_origin.h"
-#include "navigation.h"
 #include "settings.h"
 #include "url.h"
+#include "web_navigation_rule.h"
 
 std::string offline_return_address(std::string_view failed) {
     auto url = parse_url(failed);
-    if (!url || url_scheme(*url) != "https") return std::string(REMOTE_APP_URL);
-    auto host = url_host(*url);
-    if (!host || !is_allowed_host(*host)) return std::string(REMOTE_APP_URL);
+    if (!url || url_scheme(*url) != "https" || !navigation_rule_allows(*url)) {
+        return std::string(REMOTE_APP_URL);
+    }
     return url_href(*url);
 }
 
