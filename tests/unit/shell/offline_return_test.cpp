@@ -57,6 +57,10 @@ const ReturnCase RETURN_CASES[] = {
     {"no_address_goes_to_remote", "not a url", REMOTE},
 };
 
+void PrintTo(const ReturnCase& c, std::ostream* os) {
+    *os << c.failed;
+}
+
 class ReturnAddress : public FailedLoadFixture, public ::testing::WithParamInterface<ReturnCase> {};
 
 TEST_P(ReturnAddress, FailedLoadAfterBootShowsOfflinePage) {
