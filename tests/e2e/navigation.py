@@ -11,7 +11,6 @@ host must see nothing at all, and "main" must stay on its page.
 Each case is one run of the program; the page makes its ATTEMPTS attempts in that one run, one at a time."""
 
 import http.server
-import json
 import os
 import signal
 import socket
