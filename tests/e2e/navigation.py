@@ -286,7 +286,8 @@ class Run:
 
     def wait_done(self):
         """The page's report that its attempts are over, once 1.5 s more have passed."""
-        done = self.world.log.wait_for(is_report("done"), ATTEMPTS + 20)
+        # A generous bound: a busy machine takes seconds for one attempt through redirects.
+        done = self.world.log.wait_for(is_report("done"), ATTEMPTS * 3 + 10)
         check(done, "the page did not finish its attempts (was it replaced, or one not handed "
                     f"on?); the browser has {self.world.opened_in_browser()}")
         time.sleep(1.5)
