@@ -97,8 +97,8 @@ void check_platforms(const UpdateManifest& manifest, const json& document) {
     for (const auto& platform : PLATFORMS) {
         auto keys = platform_keys(platform.os, "x86_64", platform.kind);
         if (keys != platform.keys) finding(std::string("other platform keys for ") + platform.os);
-        auto chosen = choose_platform_entry(manifest, keys);
         auto expected = named_entry(document, platform);
+        auto chosen = choose_platform_entry(manifest, keys);
         if (chosen.has_value() != expected.has_value())
             finding("an entry chosen where the document names none, or the other way round");
         if (!chosen) continue;
