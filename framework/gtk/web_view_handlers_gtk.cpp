@@ -1,10 +1,10 @@
 #include "web_view_handlers_gtk.h"
 
 #include "app_shared.h"
+#include "engine_address.h"
 #include "external_links.h"
 #include "external_opener.h"
 #include "url.h"
-#include "web_extension/engine_address.h"
 #include "web_extension/web_process_contract.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // How an address that the web engine is about to load is put to a navigation rule, alike in the
-// UI process and in the web process. No GTK or WebKit here: the tests run it as it stands.
+// UI process and in the GTK runtime's web process. No toolkit here: the tests run it as it stands.
 #pragma once
 
 #include <functional>
