@@ -141,7 +141,7 @@ def settle(world, predicate, timeout=5):
 def close_main(world, proc, main):
     """The user closes main through the window manager (Alt+F4 sends WM_DELETE_WINDOW)."""
     x(world, "xdotool", "windowactivate", "--sync", str(main.id))
-    x(world, "xdotool", "key", "--window", str(main.id), "alt+F4")
+    x(world, "xdotool", "key", "--clearmodifiers", "alt+F4")
     try:
         status = proc.wait(timeout=15)
     except subprocess.TimeoutExpired:
