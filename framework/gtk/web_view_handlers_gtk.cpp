@@ -56,17 +56,23 @@ gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
     return TRUE;
 }
 
+// True (and forgotten) when the other line has already handed the address on for the load
+// under way: both lines see a refused first request, the UI when its load starts and the web
+// process when it stops the request.
+bool taken_by_other_line(std::optional<PendingHandOff>& pending, std::string_view uri,
+                         PolicyLine line) {
+    if (!pending || pending->line == line || pending->uri != uri) return false;
+    pending.reset();
+    return true;
+}
+
 // The UI's line: the handler decides (and hands a refused address on) unless the web process
 // has just refused the same address and handed it on already.
 bool ui_line_allows(WindowState& state, const char* uri) {
     if (!state.navigation_handler) return true;
-    auto& pending = state.hand_off;
-    if (pending && pending->line == PolicyLine::WebProcess && pending->uri == uri) {
-        pending.reset();
-        return false;
-    }
+    if (taken_by_other_line(state.hand_off, uri, PolicyLine::Ui)) return false;
     bool allowed = engine_address_allowed(uri, state.navigation_handler);
-    if (!allowed) pending = PendingHandOff{uri, PolicyLine::Ui};
+    if (!allowed) state.hand_off = PendingHandOff{uri, PolicyLine::Ui};
     return allowed;
 }
 
@@ -103,12 +109,8 @@ gboolean handle_load_failed(WindowState& state, const char* failing_uri) {
 
 void handle_refused_in_web_process(WindowState& state, const char* uri) {
     if (!state.navigation_handler) return;
-    auto& pending = state.hand_off;
-    if (pending && pending->line == PolicyLine::Ui && pending->uri == uri) {
-        pending.reset();
-        return;
-    }
-    pending = PendingHandOff{uri, PolicyLine::WebProcess};
+    if (taken_by_other_line(state.hand_off, uri, PolicyLine::WebProcess)) return;
+    state.hand_off = PendingHandOff{uri, PolicyLine::WebProcess};
     (void)engine_address_allowed(uri, state.navigation_handler);
 }
 

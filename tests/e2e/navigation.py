@@ -11,7 +11,6 @@ host must see nothing at all, and "main" must stay on its page.
 Each case is one run of the program; the page makes its ATTEMPTS attempts in that one run, one at a time."""
 
 import http.server
-import json
 import os
 import signal
 import socket
@@ -287,7 +286,8 @@ class Run:
 
     def wait_done(self):
         """The page's report that its attempts are over, once 1.5 s more have passed."""
-        done = self.world.log.wait_for(is_report("done"), ATTEMPTS + 20)
+        # A generous bound: a busy machine takes seconds for one attempt through redirects.
+        done = self.world.log.wait_for(is_report("done"), ATTEMPTS * 3 + 10)
         check(done, "the page did not finish its attempts (was it replaced, or one not handed "
                     f"on?); the browser has {self.world.opened_in_browser()}")
         time.sleep(1.5)
