@@ -394,6 +394,21 @@ def sigterm_writes_and_kill_keeps(world):
         check(f.read() == after_term, "kill -9 changed the file")
 
 
+def hangup_and_interrupt_end_in_order(world):
+    """A desktop session ends a program with SIGHUP or SIGINT as well: each writes the file."""
+    for sig in (signal.SIGHUP, signal.SIGINT):
+        if os.path.exists(state_path(world)):
+            os.remove(state_path(world))
+        proc = run(world, sig.name)
+        # The splash is shown from inside the event loop, after the handlers were installed.
+        splash, _ = world.wait_for_window(SPLASH_SIZE, BOOT_TIMEOUT_S)
+        check(splash, "the splash was not shown")
+        os.kill(proc.pid, sig)
+        status = proc.wait(timeout=15)
+        check(status == 0, f"{sig.name} ended the program with status {status}")
+        check("main" in read_table(world), f"{sig.name}: no record of main written")
+
+
 def kills_during_writes_never_damage_the_file(world):
     # A big table makes each write long enough for a kill to land in its middle.
     table = {f"window-{i:05d}": record(i, i, -i, i, (i, -i)) for i in range(4000)}
@@ -442,6 +457,7 @@ CASES = {
     "placement_damaged_file": a_damaged_file_gives_the_default_placement,
     "placement_impossible_sizes": sizes_the_window_system_cannot_take,
     "placement_sigterm_and_kill": sigterm_writes_and_kill_keeps,
+    "placement_hangup_and_interrupt": hangup_and_interrupt_end_in_order,
     "placement_kills_during_writes": kills_during_writes_never_damage_the_file,
 }
 ON_XORG = {"placement_monitor_removed", "placement_reopens_scale_2"}
