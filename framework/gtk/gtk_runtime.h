@@ -55,6 +55,7 @@ struct WindowState {
     std::optional<PhysicalPosition> reported_outer;
     std::optional<PhysicalSize> reported_inner;
     std::optional<PhysicalPosition> known_outer;
+    guint pending_report = 0;  // the timeout that reports settled geometry, while one is due
 };
 
 struct GtkRuntime final : Runtime {
