@@ -69,6 +69,7 @@ Result<void> updater_download_and_install(const UpdateOffer& offer, const ChunkC
                            offer.settings.windows.installer_args,
                            env.process_args,
                            env.package_kind,
+                           env.executable_path,
                            env.environment,
                            env.hooks};
     return install_package(*package, request);

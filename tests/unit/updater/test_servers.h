@@ -20,7 +20,8 @@ struct TestServer {
     std::vector<std::string> requests() const;
 };
 
-// mode "https" serves `docroot` with the certificate in `pki`; mode "proxy" is a CONNECT proxy.
+// mode "https" serves `docroot` with the certificate in `pki`, mode "http" serves it in the
+// clear; mode "proxy" is a CONNECT proxy.
 bool start_test_server(TestServer& server, const std::string& mode,
                        const std::filesystem::path& work, const std::filesystem::path& pki,
                        const std::filesystem::path& docroot);
