@@ -366,7 +366,7 @@ TEST_F(UpdaterOverLoopback, DownloadsAndVerifiesWithProgress) {
     Progress progress;
     auto package = download_verified_package(**offer, progress.on_chunk(), progress.on_finished());
     ASSERT_TRUE(package) << package.error().message;
-    EXPECT_EQ(*package, servers->package);
+    EXPECT_EQ(package->view(), servers->package);
     EXPECT_EQ(progress.received(), servers->package.size());
     EXPECT_EQ(progress.finished, 1);
     for (auto total : progress.totals) EXPECT_EQ(total, servers->package.size());
