@@ -6,6 +6,7 @@
 #include "app_context.h"
 #include "app_shared.h"
 #include "configured_windows.h"
+#include "exit_signals_gtk.h"
 #include "gtk_runtime.h"
 #include "local_pages_gtk.h"
 #include "web_context_gtk.h"
@@ -63,7 +64,9 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
 }
 
 void run_app(AppRef app) {
+    end_loop_on_exit_signals();
     queue_on_loop([app] { start_app(app); });
     gtk_main();
+    deliver_final_exit(app);
     std::exit(0);
 }

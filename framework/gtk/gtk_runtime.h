@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,11 @@ struct WindowState {
     NavigationHandler navigation_handler;
     LoadTracker loads;
     TopFrameDecision top_frame;
+    // Placement as last reported by configure events, to report only changes. A hidden window's
+    // position from GTK is stale, so the last known one is kept here (set by moves too).
+    std::optional<PhysicalPosition> reported_outer;
+    std::optional<PhysicalSize> reported_inner;
+    std::optional<PhysicalPosition> known_outer;
 };
 
 struct GtkRuntime final : Runtime {
@@ -66,6 +72,22 @@ struct GtkRuntime final : Runtime {
     void sleep_for(Duration duration) override;
     void restart() override;
 
+    // ---- Window queries and changes: window_placement_gtk.cpp ----
+    Result<PhysicalSize> inner_size(std::string_view label) override;
+    Result<PhysicalPosition> outer_position(std::string_view label) override;
+    Result<bool> is_maximized(std::string_view label) override;
+    Result<bool> is_minimized(std::string_view label) override;
+    Result<bool> is_visible(std::string_view label) override;
+    Result<bool> is_decorated(std::string_view label) override;
+    Result<bool> is_fullscreen(std::string_view label) override;
+    Result<std::vector<MonitorBounds>> monitors() override;
+    Result<> set_outer_position(std::string_view label, PhysicalPosition position) override;
+    Result<> set_inner_size(std::string_view label, PhysicalSize size) override;
+    Result<> maximize(std::string_view label) override;
+    Result<> set_decorations(std::string_view label, Decorations decorations) override;
+    Result<> set_fullscreen(std::string_view label, Fullscreen fullscreen) override;
+    // ---- end of window queries and changes ----
+
     // Event-loop thread only.
     Result<> build_window_on_loop(const AppRef& app, std::string label, const Url& content,
                                   WindowOptions options);
@@ -74,6 +96,9 @@ struct GtkRuntime final : Runtime {
     void forget_window(const WindowState& state);
 
   private:
+    // Runs the query on the event-loop thread (at once when called there) and waits for it.
+    template <class T>
+    Result<T> query_window(std::string_view label, std::function<Result<T>(WindowState&)> query);
     // Queues the operation for the window's label; an unknown label fails at once, a window
     // that closes before the operation runs makes it a no-op.
     Result<> on_window(std::string_view label, std::function<void(WindowState&)> operation);
