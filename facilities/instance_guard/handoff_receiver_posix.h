@@ -18,8 +18,8 @@ struct HandoffReceiverLoop;
 // sink (with everything it holds) is released.
 struct HandoffReceiver {
     std::shared_ptr<HandoffReceiverShared> shared;
-    std::unique_ptr<HandoffReceiverLoop>
-        state;  // the thread's own, kept here so that it outlives it
+    // The thread's own state, owned here so that it outlives the thread.
+    std::unique_ptr<HandoffReceiverLoop> state;
     std::thread thread;
 
     HandoffReceiver();
