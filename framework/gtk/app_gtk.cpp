@@ -10,6 +10,7 @@
 #include "gtk_runtime.h"
 #include "local_pages_gtk.h"
 #include "web_context_gtk.h"
+#include "web_extension_host_gtk.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     }
     // After the plugins: a later launch has handed over by now and starts no web processes.
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
+    serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages);
     register_local_pages(gtk_runtime);
     return app;
 }

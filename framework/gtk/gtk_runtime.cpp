@@ -85,6 +85,9 @@ Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, 
     state->window = native.window;
     state->web_view = native.web_view;
     state->navigation_handler = std::move(options.navigation_handler);
+    if (state->navigation_handler) {
+        policed_pages.push_back(webkit_web_view_get_page_id(native.web_view));
+    }
     connect_placement_signals(*state);
     connect_window_signals(*state);
     auto& registered = *state;

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "gobject_ptr.h"
@@ -26,6 +28,15 @@ struct TopFrameDecision {
     bool allowed = true;
 };
 
+// A refusal already handed to the navigation handler by one of the two lines that decide a
+// top-frame request: the web process before it leaves, the UI when its load starts. The other
+// line's refusal of the same address takes it instead of handing the address on again.
+enum class PolicyLine { WebProcess, Ui };
+struct PendingHandOff {
+    std::string uri;
+    PolicyLine line;
+};
+
 // One open window. Created, used and destroyed on the event-loop thread only; the registry's
 // mutex guards only which labels exist.
 struct WindowState {
@@ -38,6 +49,7 @@ struct WindowState {
     NavigationHandler navigation_handler;
     LoadTracker loads;
     TopFrameDecision top_frame;
+    std::optional<PendingHandOff> hand_off;
     // Placement as last reported by configure events, to report only changes. A hidden window's
     // position from GTK is stale, so the last known one is kept here (set by moves too).
     std::optional<PhysicalPosition> reported_outer;
@@ -49,6 +61,8 @@ struct GtkRuntime final : Runtime {
     std::weak_ptr<AppShared> app;
     std::thread::id loop_thread;
     GObjectPtr<WebKitWebContext> web_context;
+    // The page identifiers of the web views with a navigation handler, for the web processes.
+    std::vector<std::uint64_t> policed_pages;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
 

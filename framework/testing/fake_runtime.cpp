@@ -236,9 +236,14 @@ Result<std::vector<MonitorBounds>> FakeRuntime::monitors() {
 
 Result<> FakeRuntime::change(std::string what, std::string_view label,
                              const std::function<void(FakeGeometry&)>& apply) {
-    auto done = record(std::move(what), label);
-    std::lock_guard lock(mutex);
-    if (done) apply(windows.find(label)->second.geometry);
+    auto done = record(what, label);
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex);
+        if (done) apply(windows.find(label)->second.geometry);
+        hook = on_change_for_testing;
+    }
+    if (done && hook) hook(what);
     return done;
 }
 

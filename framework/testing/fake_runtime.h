@@ -54,6 +54,9 @@ struct FakeRuntime : Runtime {
     std::set<std::string, std::less<>> failing;
     std::vector<MonitorBounds> monitor_list{{{0, 0}, {1920, 1080}}};
     std::weak_ptr<AppShared> app;
+    // Called after each change with its log text, like a window system that reports a change
+    // while the call that made it still runs.
+    std::function<void(const std::string&)> on_change_for_testing;
     bool refuse_threads = false;
     int restarts = 0;
 
