@@ -33,6 +33,7 @@ struct Loopback {
     std::string package;
     std::string pubkey;
     std::string signature;
+    bool ready = false;
 
     bool start() {
         std::filesystem::create_directories(pki);
@@ -51,9 +52,12 @@ struct Loopback {
         }
         pubkey = base64(read_file(docroot / "k.pub"));
         signature = base64(read_file(docroot / "pkg.AppImage.minisig"));
-        return make_test_pki(pki) && start_test_server(https, "https", work.path, pki, docroot) &&
-               start_test_server(http, "http", work.path, pki, docroot) &&
-               start_test_server(proxy, "proxy", work.path, pki, docroot);
+        if (!make_test_pki(pki)) return false;
+        bool spawned = spawn_test_server(https, "https", work.path, pki, docroot) &&
+                       spawn_test_server(http, "http", work.path, pki, docroot) &&
+                       spawn_test_server(proxy, "proxy", work.path, pki, docroot);
+        return spawned && wait_for_test_server(https) && wait_for_test_server(http) &&
+               wait_for_test_server(proxy);
     }
 
     std::string url(const std::string& path) const {
@@ -88,8 +92,10 @@ Loopback* servers = nullptr;
 
 struct LoopbackEnvironment : testing::Environment {
     void SetUp() override {
+        // A failure here is reported by every test that needs the servers, not as a skip.
         servers = new Loopback;
-        ASSERT_TRUE(servers->start());
+        servers->ready = servers->start();
+        if (!servers->ready) return;
         servers->manifest("newer.json", "v0.6.0", "linux-x86_64-appimage");
         servers->manifest("same.json", "0.5.0", "linux-x86_64");
         servers->manifest("other-platform.json", "0.6.0", "windows-x86_64");
@@ -115,6 +121,7 @@ struct UpdaterOverLoopback : testing::Test {
     UpdaterEnv env;
 
     void SetUp() override {
+        ASSERT_TRUE(servers->ready) << "the loopback servers did not start";
         settings.pubkey = servers->pubkey;
         env.current_version = parse_semver("0.5.0").value();
         env.product_name = "The Corvel";
