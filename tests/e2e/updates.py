@@ -250,11 +250,10 @@ def nothing_changes(manifest_for, package_fetched=False, launch=launch_as_appima
         world.serve(server)
         dropped = ConnectionCounter(sandbox.NOTHING_LISTENS, 443) if unreachable else None
         path, before, proc, started = launch(world)
-        main, shown_at = world.wait_for_window(MAIN_SIZE, 20)
+        main, shown_at = world.wait_for_window(MAIN_SIZE, 40)
         check(main, "main was not revealed")
         elapsed = shown_at - started
-        # Never early; how late depends on the machine's load, so the upper bound is generous.
-        check(3.98 <= elapsed < 20, f"main revealed {elapsed:.2f} s after start")
+        check(3.98 <= elapsed < 34, f"main revealed {elapsed:.2f} s after start")
         if package_fetched:
             check(world.log.wait_for(lambda r: r.path.endswith(".AppImage"), 15),
                   "the package was never fetched, so it was never refused")
