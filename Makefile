@@ -1,6 +1,7 @@
 # Entry points: `make run` starts the program as shipped, `make demo` runs it against a local
-# demo application, `make test` builds and runs every test. Each installs what it needs.
-.PHONY: build run demo test bench clean
+# demo application, `make test` builds and runs every test, `make fuzz` runs each fuzz target for
+# FUZZ_SECONDS (default 60). Each installs what it needs.
+.PHONY: build run demo test bench fuzz clean
 JOBS ?= $(shell nproc)
 
 build:
@@ -23,5 +24,9 @@ bench:
 	tools/install-deps bench
 	tools/bench
 
+fuzz:
+	tools/install-deps fuzz
+	tools/fuzz
+
 clean:
-	rm -rf build
+	rm -rf build build-bench build-win

@@ -57,6 +57,7 @@ struct WindowState {
     std::optional<PhysicalPosition> known_outer;
     // The address of the page last committed in the web view, for the command channel.
     std::string committed_address;
+    guint pending_report = 0;  // the timeout that reports settled geometry, while one is due
 };
 
 struct GtkRuntime final : Runtime {
@@ -67,6 +68,7 @@ struct GtkRuntime final : Runtime {
     std::vector<std::uint64_t> policed_pages;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
+    LoadFailedHandler load_failed_handler;
 
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
