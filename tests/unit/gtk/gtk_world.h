@@ -17,7 +17,7 @@ struct RecordedLoad {
 };
 
 struct GtkWorld {
-    std::string skip_reason;  // set when the world cannot be built here
+    std::string setup_failure;  // why the world could not be built, or ""
     AppRef app;
     std::shared_ptr<LoopbackHttp> http;
     std::filesystem::path folder;
