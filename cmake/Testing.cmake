@@ -1,5 +1,4 @@
-# corvel_add_test(NAME name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest executable
-# registered with CTest, its tests labelled for `ctest -L`.
+# corvel_add_test(NAME name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
 if(CORVEL_TESTS)
   if(WIN32)
     if(NOT TARGET gtest_main)
@@ -15,7 +14,7 @@ if(CORVEL_TESTS)
 endif()
 
 function(corvel_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${CORVEL_GTEST_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
@@ -24,10 +23,6 @@ function(corvel_add_test)
     # Win32 tests run under Wine from tools/test-win32, not through CTest discovery.
     set_property(GLOBAL APPEND PROPERTY CORVEL_WIN32_TESTS ${T_NAME})
   else()
-    set(properties)
-    if(T_LABELS)
-      set(properties PROPERTIES LABELS "${T_LABELS}")
-    endif()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 ${properties})
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

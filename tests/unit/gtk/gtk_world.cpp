@@ -14,6 +14,12 @@
 
 extern char** environ;
 
+// The toolkit's libraries leave allocations behind at exit that a leak report cannot tell from
+// ours; the other checks of the sanitizers stay on.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace {
 
 const char* const PAGES_FOR_THE_TESTS[][2] = {
@@ -69,6 +75,7 @@ void set_up_environment(const std::filesystem::path& folder) {
         << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder / "opened.log").string() << "'\n";
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
@@ -80,12 +87,10 @@ void build_world(GtkWorld& world) {
     char pattern[] = "/tmp/corvel-gtk-test-XXXXXX";
     if (!mkdtemp(pattern)) return void(world.setup_failure = "no temporary folder");
     world.folder = pattern;
-    if (!std::getenv("DISPLAY")) {
-        static XvfbProcess xvfb;
-        auto display = start_xvfb(xvfb.pid);
-        if (display.empty()) return void(world.setup_failure = "no display and no Xvfb");
-        setenv("DISPLAY", display.c_str(), 1);
-    }
+    static XvfbProcess xvfb;
+    auto display = start_xvfb(xvfb.pid);
+    if (display.empty()) return void(world.setup_failure = "Xvfb did not start");
+    setenv("DISPLAY", display.c_str(), 1);
     set_up_environment(world.folder);
     std::map<std::string, std::string> pages;
     for (const auto& page : PAGES_FOR_THE_TESTS) pages[page[0]] = page[1];

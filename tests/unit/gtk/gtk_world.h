@@ -1,6 +1,6 @@
 // One application on the real GTK runtime for every test in the process: GTK initialises once
-// and the event loop is pumped by the tests themselves. It runs on an Xvfb display of its own
-// when none is set, with its home, web data and a stand-in for xdg-open in a temporary folder.
+// and the event loop is pumped by the tests themselves. It runs on an Xvfb display of its own,
+// with its home, web data and a stand-in for xdg-open in a temporary folder.
 #pragma once
 
 #include <filesystem>
@@ -26,8 +26,9 @@ struct GtkWorld {
 
 GtkWorld& gtk_world();
 
-// Pumps the event loop until the condition holds; false after the timeout.
-bool pump_until(const std::function<bool()>& done, double seconds = 10);
+// Pumps the event loop until the condition holds; false after the timeout, which is generous:
+// a first page under sanitizers on a loaded machine takes many seconds.
+bool pump_until(const std::function<bool()>& done, double seconds = 60);
 void pump_for(double seconds);
 
 bool saw_load(std::string_view label, std::string_view url, LoadPhase phase);
