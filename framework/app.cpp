@@ -117,3 +117,73 @@ std::shared_ptr<void> facility_state(const AppRef& app, std::type_index type) {
     auto it = app.shared->facilities.find(type);
     return it == app.shared->facilities.end() ? nullptr : it->second;
 }
+
+void listen_window_notices(const AppRef& app, WindowNoticeHandler handler) {
+    std::lock_guard lock(app.shared->mutex);
+    app.shared->window_notice_handlers.push_back(std::move(handler));
+}
+
+void listen_final_exit(const AppRef& app, FinalExitHandler handler) {
+    std::lock_guard lock(app.shared->mutex);
+    app.shared->final_exit_handlers.push_back(std::move(handler));
+}
+
+void deliver_window_notice(const AppRef& app, const WindowNotice& notice) {
+    std::vector<WindowNoticeHandler> handlers;
+    {
+        std::lock_guard lock(app.shared->mutex);
+        handlers = app.shared->window_notice_handlers;
+    }
+    for (auto& handler : handlers) handler(app, notice);
+}
+
+void deliver_final_exit(const AppRef& app) {
+    std::vector<FinalExitHandler> handlers;
+    {
+        std::lock_guard lock(app.shared->mutex);
+        if (app.shared->final_exit_delivered) return;
+        app.shared->final_exit_delivered = true;
+        handlers = app.shared->final_exit_handlers;
+    }
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)(app);
+}
+
+Result<PhysicalSize> window_inner_size(const WindowRef& w) {
+    return runtime(w.app).inner_size(w.label);
+}
+Result<PhysicalPosition> window_outer_position(const WindowRef& w) {
+    return runtime(w.app).outer_position(w.label);
+}
+Result<bool> window_is_maximized(const WindowRef& w) {
+    return runtime(w.app).is_maximized(w.label);
+}
+Result<bool> window_is_minimized(const WindowRef& w) {
+    return runtime(w.app).is_minimized(w.label);
+}
+Result<bool> window_is_visible(const WindowRef& w) {
+    return runtime(w.app).is_visible(w.label);
+}
+Result<bool> window_is_decorated(const WindowRef& w) {
+    return runtime(w.app).is_decorated(w.label);
+}
+Result<bool> window_is_fullscreen(const WindowRef& w) {
+    return runtime(w.app).is_fullscreen(w.label);
+}
+Result<std::vector<MonitorBounds>> available_monitors(const AppRef& app) {
+    return runtime(app).monitors();
+}
+Result<> set_outer_position(const WindowRef& w, PhysicalPosition position) {
+    return runtime(w.app).set_outer_position(w.label, position);
+}
+Result<> set_inner_size(const WindowRef& w, PhysicalSize size) {
+    return runtime(w.app).set_inner_size(w.label, size);
+}
+Result<> maximize_window(const WindowRef& w) {
+    return runtime(w.app).maximize(w.label);
+}
+Result<> set_decorations(const WindowRef& w, Decorations decorations) {
+    return runtime(w.app).set_decorations(w.label, decorations);
+}
+Result<> set_fullscreen(const WindowRef& w, Fullscreen fullscreen) {
+    return runtime(w.app).set_fullscreen(w.label, fullscreen);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,6 +120,77 @@ Result<> close_window(const WindowRef& window);
 Result<> hide_window(const WindowRef& window);
 Result<> navigate_window(const WindowRef& window, const Url& url);
 std::vector<std::string> window_labels(const AppRef& app);
+
+// ---- Window notices, queries and changes (window placement and the window commands) ----
+// Positions and sizes are physical pixels: logical pixels times the window's scale factor.
+
+struct PhysicalPosition {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+// A monitor's full bounds, not its work area.
+struct MonitorBounds {
+    PhysicalPosition position;
+    PhysicalSize size;
+    bool operator==(const MonitorBounds&) const = default;
+};
+
+enum class WindowNoticeKind { Created, Moved, Resized, CloseRequested };
+enum class Fullscreen { No, Yes };
+
+// What a window reports. Moved carries the new outer (frame) position, Resized the new inner
+// (client-area) size; the other kinds carry only the label.
+struct WindowNotice {
+    WindowNoticeKind kind = WindowNoticeKind::Created;
+    std::string label;
+    PhysicalPosition position;
+    PhysicalSize size;
+};
+
+using WindowNoticeHandler = std::function<void(const AppRef&, const WindowNotice&)>;
+using FinalExitHandler = std::function<void(const AppRef&)>;
+
+// Window notices arrive on the event-loop thread, in the order the window system reported
+// them, to every listener in subscription order. Created comes once a window is registered
+// (find_window sees it), before it is first shown; CloseRequested comes before a window
+// closes, whether the user or close_window closed it.
+void listen_window_notices(const AppRef& app, WindowNoticeHandler handler);
+// The final exit notice: delivered once, on the event-loop thread, when the event loop ends in
+// the ordinary way (the last window closed, or SIGTERM, SIGINT or SIGHUP on Linux), before the
+// framework's own clean-up, to the listeners in the reverse of subscription order (facilities
+// set up first are let go last). Windows still open then are still there to be queried. A process
+// that ends otherwise (exit_process from another thread, a crash, a kill) never delivers it.
+void listen_final_exit(const AppRef& app, FinalExitHandler handler);
+
+// Queries, from any thread: the window's state now, or an error when no such window exists.
+// From a thread other than the event loop's they wait for the loop to answer.
+Result<PhysicalSize> window_inner_size(const WindowRef& window);
+Result<PhysicalPosition> window_outer_position(const WindowRef& window);
+Result<bool> window_is_maximized(const WindowRef& window);
+Result<bool> window_is_minimized(const WindowRef& window);
+Result<bool> window_is_visible(const WindowRef& window);
+Result<bool> window_is_decorated(const WindowRef& window);
+Result<bool> window_is_fullscreen(const WindowRef& window);
+// Every monitor of the display, in the window system's order.
+Result<std::vector<MonitorBounds>> available_monitors(const AppRef& app);
+
+// Changes, like the other window operations: queued, not waited for; an unknown label fails
+// at once. A size the toolkit cannot take is clamped to what it accepts, and a window's
+// minimum size still holds. show_window and focus_window above complete the set.
+Result<> set_outer_position(const WindowRef& window, PhysicalPosition position);
+Result<> set_inner_size(const WindowRef& window, PhysicalSize size);
+Result<> maximize_window(const WindowRef& window);
+Result<> set_decorations(const WindowRef& window, Decorations decorations);
+Result<> set_fullscreen(const WindowRef& window, Fullscreen fullscreen);
+// ---- end of window notices, queries and changes ----
 
 // Runs the function on the event-loop thread, queued behind earlier calls.
 void run_on_event_loop(const AppRef& app, std::function<void()> fn);

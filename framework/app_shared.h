@@ -19,7 +19,18 @@ struct AppShared {
     std::mutex mutex;
     std::multimap<std::string, EventHandler, std::less<>> listeners;
     std::map<std::type_index, std::shared_ptr<void>> facilities;
+
+    // Window notices and the final exit notice; see app.h.
+    std::vector<WindowNoticeHandler> window_notice_handlers;
+    std::vector<FinalExitHandler> final_exit_handlers;
+    bool final_exit_delivered = false;
 };
 
 // An application around a runtime; the runtime is set by the caller.
 AppRef make_app(std::shared_ptr<const AppContext> context);
+
+// For runtimes, on the event-loop thread: hand a window notice to every listener.
+void deliver_window_notice(const AppRef& app, const WindowNotice& notice);
+// For runtimes, on the event-loop thread when the loop has ended: the final exit notice. Only
+// the first call delivers it.
+void deliver_final_exit(const AppRef& app);

@@ -23,6 +23,22 @@ struct Runtime {
     virtual Result<> hide_window(std::string_view label) = 0;
     virtual Result<> navigate_window(std::string_view label, const Url& url) = 0;
 
+    // ---- Window queries and changes (see app.h for the contracts) ----
+    virtual Result<PhysicalSize> inner_size(std::string_view label) = 0;
+    virtual Result<PhysicalPosition> outer_position(std::string_view label) = 0;
+    virtual Result<bool> is_maximized(std::string_view label) = 0;
+    virtual Result<bool> is_minimized(std::string_view label) = 0;
+    virtual Result<bool> is_visible(std::string_view label) = 0;
+    virtual Result<bool> is_decorated(std::string_view label) = 0;
+    virtual Result<bool> is_fullscreen(std::string_view label) = 0;
+    virtual Result<std::vector<MonitorBounds>> monitors() = 0;
+    virtual Result<> set_outer_position(std::string_view label, PhysicalPosition position) = 0;
+    virtual Result<> set_inner_size(std::string_view label, PhysicalSize size) = 0;
+    virtual Result<> maximize(std::string_view label) = 0;
+    virtual Result<> set_decorations(std::string_view label, Decorations decorations) = 0;
+    virtual Result<> set_fullscreen(std::string_view label, Fullscreen fullscreen) = 0;
+    // ---- end of window queries and changes ----
+
     virtual void run_on_event_loop(std::function<void()> fn) = 0;
     virtual Result<> spawn_thread(std::function<void()> body) = 0;
     virtual void spawn_task(std::function<void()> task) = 0;

@@ -8,12 +8,6 @@
 #include "settings.h"
 #include "url.h"
 
-bool is_maker_host(std::string_view host) {
-    if (host == MAKER_DOMAIN) return true;
-    return host.size() > MAKER_DOMAIN.size() && host.ends_with(MAKER_DOMAIN) &&
-           host[host.size() - MAKER_DOMAIN.size() - 1] == '.';
-}
-
 void splash_stage(const AppRef& app, std::string_view script) {
     if (BOOTED.load()) return;
     if (auto splash = find_window(app, SPLASH_LABEL)) {

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Start-up benchmark: the program against the least GTK + WebKitGTK program that gives the
-same boot (minimal_shell.c) and against the same boot in pywebview. Each run happens in a
+same boot (minimal_shell.c), against itself without its web-process extension (a copy alone in
+a folder, where it finds none) and against the same boot in pywebview. Each run happens in a
 private world of its own (tests/e2e/sandbox.py): Xvfb, an HTTPS remote application on a
 made-up host, a fresh home.
 
 Per run: exec to splash painted (its ink background on screen), exec to main revealed (the
 remote page's colour on screen) less the 3200 + 780 ms that the boot waits on purpose, and
 the PSS of the process and all its descendants (the web engine's processes) 2 s after the
-reveal.
+reveal, and of its web processes alone.
 
     measure.py --program P --minimal M --watch W --splash SPLASH_HTML --runs N"""
 
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -99,17 +101,30 @@ def measure(args, command):
         tree = {pid: memory_kib(pid) for pid in descendants(proc.pid)}
         print(" ".join(f"{comm(pid)}={pss // 1024}" for pid, (pss, _) in tree.items()),
               file=sys.stderr)
+        web = [pss for pid, (pss, _) in tree.items() if comm(pid).startswith("WebKitWebProces")]
         return {"splash_ms": (times[0] - started) * 1000,
                 "reveal_overhead_ms": (times[1] - started) * 1000 - FIXED_WAITS_MS,
                 "pss_mib": sum(pss for pss, _ in tree.values()) / 1024,
-                "uss_mib": sum(uss for _, uss in tree.values()) / 1024}
+                "uss_mib": sum(uss for _, uss in tree.values()) / 1024,
+                "web_pss_mib": sum(web) / 1024}
 
 
-SUBJECTS = ("program", "minimal", "pywebview")
+SUBJECTS = ("program", "no-extension", "minimal", "pywebview")
+
+
+def copy_without_extension(args):
+    """The program alone in a folder of its own: it finds no web-process extension there and
+    runs as it did before it had one (the UI process's decision only)."""
+    path = os.path.join(args.out, "no-extension", os.path.basename(args.program))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    shutil.copy2(args.program, path)
+    return path
 
 
 def command_for(args, subject):
     return {"program": [args.program],
+            "no-extension": [os.path.join(args.out, "no-extension",
+                                          os.path.basename(args.program))],
             "minimal": [args.minimal, args.splash, APP_URL],
             "pywebview": ["/usr/bin/python3", os.path.join(HERE, "pywebview_shell.py"),
                           args.splash, APP_URL]}[subject]
@@ -127,7 +142,8 @@ def parse():
 COLUMNS = (("splash_ms", "splash painted, ms from exec", "{:.0f}"),
            ("reveal_overhead_ms", "main revealed, ms from exec less 3980", "{:.0f}"),
            ("pss_mib", "PSS after reveal, MiB", "{:.1f}"),
-           ("uss_mib", "USS after reveal, MiB", "{:.1f}"))
+           ("uss_mib", "USS after reveal, MiB", "{:.1f}"),
+           ("web_pss_mib", "web processes' PSS, MiB", "{:.1f}"))
 
 
 def median(runs, key):
@@ -140,9 +156,11 @@ def report(results):
     for key, title, form in COLUMNS:
         print(f"{title:40}" + "".join(f"{form.format(median(r, key)):>12}"
                                       for r in results.values()))
-    for key, title, _ in COLUMNS:
-        ours, base = median(results["program"], key), median(results["minimal"], key)
-        print(f"program against minimal, {title}: {100 * (ours - base) / base:+.1f} %")
+    for against in ("minimal", "no-extension"):
+        for key, title, _ in COLUMNS:
+            ours, base = median(results["program"], key), median(results[against], key)
+            print(f"program against {against}, {title}: {ours - base:+.1f} "
+                  f"({100 * (ours - base) / base:+.1f} %)")
 
 
 def main():
@@ -151,6 +169,7 @@ def main():
         sandbox.enter_namespaces()
         print(json.dumps(measure(args, command_for(args, args.one))))
         return
+    copy_without_extension(args)
     results = {subject: [] for subject in SUBJECTS}
     for run in range(args.runs):
         for subject in SUBJECTS:

@@ -37,6 +37,7 @@ Plugin instance_guard_plugin(SecondInstanceHandler handler) {
     plugin.setup = [handler = std::move(handler)](AppRef app) -> Result<> {
         auto role = claim_instance(app, app_context(app).config.identifier, handler);
         if (role == InstanceRole::Sender) std::exit(0);
+        listen_final_exit(app, release_instance);
         return {};
     };
     return plugin;

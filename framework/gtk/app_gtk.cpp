@@ -6,9 +6,11 @@
 #include "app_context.h"
 #include "app_shared.h"
 #include "configured_windows.h"
+#include "exit_signals_gtk.h"
 #include "gtk_runtime.h"
 #include "local_pages_gtk.h"
 #include "web_context_gtk.h"
+#include "web_extension_host_gtk.h"
 
 namespace {
 
@@ -58,12 +60,15 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     }
     // After the plugins: a later launch has handed over by now and starts no web processes.
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
+    serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages);
     register_local_pages(gtk_runtime);
     return app;
 }
 
 void run_app(AppRef app) {
+    end_loop_on_exit_signals();
     queue_on_loop([app] { start_app(app); });
     gtk_main();
+    deliver_final_exit(app);
     std::exit(0);
 }

@@ -8,6 +8,7 @@
 #include "app_shared.h"
 #include "restart_posix.h"
 #include "web_view_signals_gtk.h"
+#include "window_geometry_gtk.h"
 #include "window_gtk.h"
 
 namespace {
@@ -84,11 +85,17 @@ Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, 
     state->window = native.window;
     state->web_view = native.web_view;
     state->navigation_handler = std::move(options.navigation_handler);
+    if (state->navigation_handler) {
+        policed_pages.push_back(webkit_web_view_get_page_id(native.web_view));
+    }
+    connect_placement_signals(*state);
     connect_window_signals(*state);
+    auto& registered = *state;
     {
         std::lock_guard lock(mutex);
         windows.emplace(std::move(label), std::move(state));
     }
+    report_window(registered, WindowNoticeKind::Created);
     webkit_web_view_load_uri(native.web_view, url_href(content).c_str());
     present_native_window(native, options);
     return {};
@@ -147,7 +154,10 @@ Result<> GtkRuntime::focus_window(std::string_view label) {
 }
 
 Result<> GtkRuntime::close_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_widget_destroy(GTK_WIDGET(w.window)); });
+    return on_window(label, [](WindowState& w) {
+        report_window(w, WindowNoticeKind::CloseRequested);
+        gtk_widget_destroy(GTK_WIDGET(w.window));
+    });
 }
 
 Result<> GtkRuntime::hide_window(std::string_view label) {

@@ -5,12 +5,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "gobject_ptr.h"
@@ -25,6 +28,15 @@ struct TopFrameDecision {
     bool allowed = true;
 };
 
+// A refusal already handed to the navigation handler by one of the two lines that decide a
+// top-frame request: the web process before it leaves, the UI when its load starts. The other
+// line's refusal of the same address takes it instead of handing the address on again.
+enum class PolicyLine { WebProcess, Ui };
+struct PendingHandOff {
+    std::string uri;
+    PolicyLine line;
+};
+
 // One open window. Created, used and destroyed on the event-loop thread only; the registry's
 // mutex guards only which labels exist.
 struct WindowState {
@@ -37,12 +49,20 @@ struct WindowState {
     NavigationHandler navigation_handler;
     LoadTracker loads;
     TopFrameDecision top_frame;
+    std::optional<PendingHandOff> hand_off;
+    // Placement as last reported by configure events, to report only changes. A hidden window's
+    // position from GTK is stale, so the last known one is kept here (set by moves too).
+    std::optional<PhysicalPosition> reported_outer;
+    std::optional<PhysicalSize> reported_inner;
+    std::optional<PhysicalPosition> known_outer;
 };
 
 struct GtkRuntime final : Runtime {
     std::weak_ptr<AppShared> app;
     std::thread::id loop_thread;
     GObjectPtr<WebKitWebContext> web_context;
+    // The page identifiers of the web views with a navigation handler, for the web processes.
+    std::vector<std::uint64_t> policed_pages;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
 
@@ -66,6 +86,22 @@ struct GtkRuntime final : Runtime {
     void sleep_for(Duration duration) override;
     void restart() override;
 
+    // ---- Window queries and changes: window_placement_gtk.cpp ----
+    Result<PhysicalSize> inner_size(std::string_view label) override;
+    Result<PhysicalPosition> outer_position(std::string_view label) override;
+    Result<bool> is_maximized(std::string_view label) override;
+    Result<bool> is_minimized(std::string_view label) override;
+    Result<bool> is_visible(std::string_view label) override;
+    Result<bool> is_decorated(std::string_view label) override;
+    Result<bool> is_fullscreen(std::string_view label) override;
+    Result<std::vector<MonitorBounds>> monitors() override;
+    Result<> set_outer_position(std::string_view label, PhysicalPosition position) override;
+    Result<> set_inner_size(std::string_view label, PhysicalSize size) override;
+    Result<> maximize(std::string_view label) override;
+    Result<> set_decorations(std::string_view label, Decorations decorations) override;
+    Result<> set_fullscreen(std::string_view label, Fullscreen fullscreen) override;
+    // ---- end of window queries and changes ----
+
     // Event-loop thread only.
     Result<> build_window_on_loop(const AppRef& app, std::string label, const Url& content,
                                   WindowOptions options);
@@ -74,6 +110,9 @@ struct GtkRuntime final : Runtime {
     void forget_window(const WindowState& state);
 
   private:
+    // Runs the query on the event-loop thread (at once when called there) and waits for it.
+    template <class T>
+    Result<T> query_window(std::string_view label, std::function<Result<T>(WindowState&)> query);
     // Queues the operation for the window's label; an unknown label fails at once, a window
     // that closes before the operation runs makes it a no-op.
     Result<> on_window(std::string_view label, std::function<void(WindowState&)> operation);

@@ -1,9 +1,11 @@
 #include "web_view_handlers_gtk.h"
 
 #include "app_shared.h"
+#include "engine_address.h"
 #include "external_links.h"
 #include "external_opener.h"
 #include "url.h"
+#include "web_extension/web_process_contract.h"
 
 namespace {
 
@@ -54,33 +56,28 @@ gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
     return TRUE;
 }
 
-bool navigation_allowed(WindowState& state, const char* uri) {
+// The UI's line: the handler decides (and hands a refused address on) unless the web process
+// has just refused the same address and handed it on already.
+bool ui_line_allows(WindowState& state, const char* uri) {
     if (!state.navigation_handler) return true;
-    auto url = parse_url(uri);
-    return !url || state.navigation_handler(*url);
+    auto& pending = state.hand_off;
+    if (pending && pending->line == PolicyLine::WebProcess && pending->uri == uri) {
+        pending.reset();
+        return false;
+    }
+    bool allowed = engine_address_allowed(uri, state.navigation_handler);
+    if (!allowed) pending = PendingHandOff{uri, PolicyLine::Ui};
+    return allowed;
 }
 
 // The top frame's page as it arrives: the decision taken when its load began holds for the same
-// address (a refused load may still answer before it stops); an address that redirects led to
-// goes to the handler.
-// A clicked link is refused before its request leaves. Other navigations do not say which
-// frame they are for, so they are decided when the top frame's load starts.
-bool refused_link_click(WindowState& state, WebKitPolicyDecision* decision) {
-    auto* action = action_of(decision);
-    if (webkit_navigation_action_get_navigation_type(action) !=
-        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-        return false;
-    }
-    return !navigation_allowed(
-        state, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-}
-
+// address; an address that redirects led to goes to the UI's line again.
 gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
     const char* uri =
         webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
     bool allowed =
-        state.top_frame.uri == uri ? state.top_frame.allowed : navigation_allowed(state, uri);
+        state.top_frame.uri == uri ? state.top_frame.allowed : ui_line_allows(state, uri);
     if (allowed) return FALSE;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
@@ -90,6 +87,7 @@ gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* 
 
 void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) {
+        state.hand_off.reset();
         auto uri = note_load_started(state.loads, current_uri(state.web_view));
         report_page_load(state, LoadPhase::Started, std::move(uri));
     } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -98,8 +96,20 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
     }
 }
 
-void handle_load_failed(WindowState& state) {
+gboolean handle_load_failed(WindowState& state, const char* failing_uri) {
     note_load_failed(state.loads);
+    return g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0;
+}
+
+void handle_refused_in_web_process(WindowState& state, const char* uri) {
+    if (!state.navigation_handler) return;
+    auto& pending = state.hand_off;
+    if (pending && pending->line == PolicyLine::Ui && pending->uri == uri) {
+        pending.reset();
+        return;
+    }
+    pending = PendingHandOff{uri, PolicyLine::WebProcess};
+    (void)engine_address_allowed(uri, state.navigation_handler);
 }
 
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
@@ -107,10 +117,6 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
             if (divert_link_click(decision, LinkTarget::SameWindow)) return TRUE;
-            if (refused_link_click(state, decision)) {
-                webkit_policy_decision_ignore(decision);
-                return TRUE;
-            }
             note_navigation_decision(
                 state.loads, webkit_uri_request_get_uri(
                                  webkit_navigation_action_get_request(action_of(decision))));
@@ -127,7 +133,7 @@ void handle_resource_load_started(WindowState& state, WebKitWebResource* resourc
                                   WebKitURIRequest* request) {
     if (resource != webkit_web_view_get_main_resource(state.web_view)) return;
     const char* uri = webkit_uri_request_get_uri(request);
-    state.top_frame = TopFrameDecision{uri, navigation_allowed(state, uri)};
+    state.top_frame = TopFrameDecision{uri, ui_line_allows(state, uri)};
     if (!state.top_frame.allowed) webkit_web_view_stop_loading(state.web_view);
 }
 
@@ -137,6 +143,7 @@ void handle_window_open(WebKitNavigationAction* action) {
         WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
         return;
     }
+    if (!webkit_navigation_action_is_user_gesture(action)) return;
     auto url = request_url(action);
     if (url && is_external_link_scheme(url_scheme(*url))) (void)open_externally(url_href(*url));
 }

@@ -7,21 +7,31 @@
 // Started loads are reported at once; a finished load only when it completed. After a failed
 // load (network or TLS error) neither WebKit's empty finished event nor its error page is
 // reported.
+// A load that the web process pointed at REFUSED_NAVIGATION_URI fails without an error page
+// (TRUE: handled); any other failure keeps WebKit's.
 void handle_load_changed(WindowState& state, WebKitLoadEvent event);
-void handle_load_failed(WindowState& state);
+gboolean handle_load_failed(WindowState& state, const char* failing_uri);
 
 // Returns TRUE when the decision was taken here (ignored), FALSE to leave it to WebKit.
-// Link clicks meant for a new window go to the default handler. A top-frame page keeps the
-// decision taken when its load began; one that redirects led to another address goes to the
-// navigation handler again.
+// Link clicks meant for a new window go to the default handler; other navigation actions do not
+// say which frame they are for and are left alone (an iframe's own links navigate the iframe).
+// A top-frame page keeps the decision taken when its load began; one that redirects led to
+// another address goes to the navigation handler again.
 gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType type);
 
-// WebKitGTK does not say which frame a navigation decision is for, but the start of the main
-// resource's load is the top frame's: the window's navigation handler decides there, and a
-// refused load is stopped before anything of it is shown.
+// The UI's line, behind the web process's: the start of the main resource's load is the top
+// frame's; the window's navigation handler decides there, and a refused load is stopped before
+// anything of it is shown. An address the URL parser rejects is refused when it is a web one.
+// The address reaches the handler once per attempt, whichever line refuses it first.
 void handle_resource_load_started(WindowState& state, WebKitWebResource* resource,
                                   WebKitURIRequest* request);
 
-// window.open(): never a new web view; a web, mail or phone address goes to the default handler.
+// The web process stopped a top-frame request of the window (web_process_contract.h): its
+// address goes to the navigation handler, which hands it to the browser, unless the UI's line
+// already did for this attempt. Nothing opens for an address the URL parser rejects.
+void handle_refused_in_web_process(WindowState& state, const char* uri);
+
+// window.open(): never a new web view; with a user gesture, a web, mail or phone address goes to
+// the default handler; without one nothing opens.
 void handle_window_open(WebKitNavigationAction* action);

@@ -1,5 +1,6 @@
 #include "web_view_signals_gtk.h"
 
+#include "web_process_messages_gtk.h"
 #include "web_view_handlers_gtk.h"
 
 namespace {
@@ -12,9 +13,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     handle_load_changed(state_of(data), event);
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-    handle_load_failed(state_of(data));
-    return FALSE;
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+                        gpointer data) {
+    return handle_load_failed(state_of(data), failing_uri);
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    return handle_web_process_message(state_of(data), message);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -48,5 +53,6 @@ void connect_window_signals(WindowState& state) {
     g_signal_connect(state.web_view, "resource-load-started", G_CALLBACK(on_resource_load_started),
                      data);
     g_signal_connect(state.web_view, "create", G_CALLBACK(on_create), data);
+    g_signal_connect(state.web_view, "user-message-received", G_CALLBACK(on_user_message), data);
     g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
 }

@@ -16,6 +16,20 @@ GObjectPtr<WebKitUserContentManager> content_manager_with(const std::vector<std:
     return manager;
 }
 
+// Link preconnects open connections to any linked host, the refused ones included: off.
+GObjectPtr<WebKitSettings> web_settings() {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "LinkPreconnect") == 0) {
+            webkit_settings_set_feature_enabled(settings.get(), feature, FALSE);
+        }
+    }
+    webkit_feature_list_unref(features);
+    return settings;
+}
+
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
     auto stride = static_cast<std::size_t>(icon.width) * 4;
     if (icon.width == 0 || icon.rgba.size() != stride * icon.height) return;
@@ -49,8 +63,10 @@ NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions
                                   const std::vector<std::string>& scripts,
                                   const std::optional<WindowIcon>& icon) {
     auto manager = content_manager_with(scripts);
+    auto settings = web_settings();
     auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                  "user-content-manager", manager.get(), nullptr));
+                                                  "user-content-manager", manager.get(), "settings",
+                                                  settings.get(), nullptr));
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(window, options);
     if (icon) set_icon(window, *icon);

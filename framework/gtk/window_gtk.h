@@ -16,7 +16,8 @@ struct NativeWindow {
 };
 
 // Event-loop thread. Creates the window with the options' look and the scripts injected at
-// document start in the top frame of every page; loads nothing and shows nothing yet. GTK owns
+// document start in the top frame of every page and link preconnects off; loads nothing and
+// shows nothing yet. GTK owns
 // the window from here until it is destroyed.
 NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions& options,
                                   const std::vector<std::string>& scripts,

@@ -84,13 +84,15 @@ def settings_from_command_line():
 
 
 class World:
-    def __init__(self, settings, name, display=None, unreachable=()):
+    def __init__(self, settings, name, display=None, unreachable=(), foreign=()):
         """display: an X display to use instead of a fresh Xvfb (the demo on a desktop).
-        unreachable: hosts that resolve to an address where nothing listens."""
+        unreachable: hosts that resolve to an address where nothing listens.
+        foreign: hosts that resolve to sandbox.FOREIGN_ADDRESS, for a server of the test's."""
         self.settings = settings
         self.name = name
         self.display = display
         self.unreachable = set(unreachable)
+        self.foreign = set(foreign)
         self.dir = os.path.join(settings.out, name)
         self.processes = []
         self.servers = []
@@ -101,7 +103,8 @@ class World:
         os.makedirs(self.dir)
         sandbox.bring_up_loopback()
         self.ca, self.cert, self.key = sandbox.make_certificates(self.dir, self.settings.hosts)
-        sandbox.install_hosts_and_trust(self.dir, self.settings.hosts, self.ca, self.unreachable)
+        sandbox.install_hosts_and_trust(self.dir, self.settings.hosts, self.ca, self.unreachable,
+                                        self.foreign)
         self.dirs = sandbox.private_dirs(self.dir)
         self.browser_log = f"{self.dir}/opened-in-browser.txt"
         sandbox.make_stand_in_browser(f"{self.dir}/bin", self.browser_log)
@@ -203,7 +206,8 @@ def run_cases(cases):
         sys.exit(f"unknown case {name!r}; cases: {', '.join(cases)}")
     case = cases[name]
     unreachable = getattr(case, "unreachable_hosts", lambda _: ())(settings)
-    with World(settings, name, unreachable=unreachable) as world:
+    foreign = getattr(case, "foreign_hosts", ())
+    with World(settings, name, unreachable=unreachable, foreign=foreign) as world:
         try:
             case(world)
         except Failure as failure:

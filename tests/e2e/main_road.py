@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of the main road: splash, hidden main window, reveal, desktop token,
-offline fallback, navigation to foreign sites, and the local pages' security policy.
+offline fallback, links meant for a new window, and the local pages' security policy (the
+top frame's navigation policy has navigation.py).
 
     main_road.py CASE --program PATH --out DIR --remote-app-url URL --maker-domain D
                  --local-origin ORIGIN
@@ -121,16 +122,15 @@ def offline_then_retry(world):
 
 
 def foreign_address(action, url):
-    """A case where the remote page tries to leave for a foreign site: action(world, main)
-    makes it try once; the address must reach the stand-in browser once and main stay."""
+    """A case where the remote page tries to open a foreign site: action(world, main) makes
+    it try once; the address must reach the stand-in browser once and main stay."""
 
     def case(world):
-        serve_index(world, after_load=action if isinstance(action, str) else "")
+        serve_index(world)
         world.launch()
         main, _ = wait_for_main(world)
         time.sleep(0.5)
-        if callable(action):
-            action(world, main)
+        action(world, main)
         acted_at = time.monotonic()
         xdisplay.wait_for(lambda: world.opened_in_browser(), 5)
         time.sleep(1.5)
@@ -202,9 +202,6 @@ CASES = {
     "reveal_after_minimum": reveal_after_minimum,
     "desktop_token_top_frame_only": desktop_token,
     "offline_then_retry": offline_then_retry,
-    "foreign_script_navigation": foreign_address(
-        pages.navigate_script("https://evil.test/"), "https://evil.test/"),
-    "foreign_link_click": foreign_address(click_at(300), "https://evil.test/plain"),
     "blank_link_click": foreign_address(click_at(100), "https://evil.test/blank"),
     "window_open_click": foreign_address(click_at(500), "https://evil.test/x"),
     "local_page_policy": local_page_policy,

@@ -65,14 +65,17 @@ def bind_file(source, target):
 SERVER_ADDRESS = "127.0.0.1"
 # A loopback address where nothing listens: connections to it are refused at once.
 NOTHING_LISTENS = "127.0.0.3"
+# Where a test's foreign hosts live, apart from the program's own servers.
+FOREIGN_ADDRESS = "127.0.0.4"
 
 
-def install_hosts_and_trust(folder, hosts, ca_crt, unreachable=()):
+def install_hosts_and_trust(folder, hosts, ca_crt, unreachable=(), foreign=()):
     hosts_file = f"{folder}/hosts"
     with open(hosts_file, "w") as f:
         f.write("127.0.0.1 localhost\n::1 localhost\n")
         for host in hosts:
-            address = NOTHING_LISTENS if host in unreachable else SERVER_ADDRESS
+            address = (NOTHING_LISTENS if host in unreachable else
+                       FOREIGN_ADDRESS if host in foreign else SERVER_ADDRESS)
             f.write(f"{address} {host}\n")
     bundle = f"{folder}/ca-bundle.crt"
     with open(bundle, "wb") as out:

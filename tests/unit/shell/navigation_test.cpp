@@ -10,13 +10,34 @@
 #include <sstream>
 #include <thread>
 
+#include "engine_address.h"
 #include "settings.h"
+#include "web_navigation_rule.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Puts a stand-in xdg-open first on PATH that appends each address it is given to a file.
+// True while a process that this one started is alive or not yet reaped.
+bool has_children() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto paren = text.rfind(')');
+        if (paren == std::string::npos) continue;
+        std::istringstream rest(text.substr(paren + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == getpid()) return true;
+    }
+    return false;
+}
+
+// Puts a stand-in xdg-open first on PATH that appends each address it is given to a file. The
+// opener starts it as a child of this process, so once no child is left, every address handed
+// on has been recorded.
 struct BrowserStandIn : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("nav-test-" + std::to_string(getpid()));
     std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -34,77 +55,86 @@ struct BrowserStandIn : ::testing::Test {
         fs::remove_all(dir);
     }
 
-    // Waits briefly for the stand-in, which runs detached, and returns what it recorded.
-    std::string opened(bool expect_any) {
-        for (int i = 0; expect_any && i < 200 && !fs::exists(dir / "opened"); ++i) {
+    // What the stand-in recorded since the last call, once every stand-in has ended.
+    std::string take_opened() {
+        for (int i = 0; i < 500 && has_children(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        EXPECT_FALSE(has_children()) << "a stand-in browser did not end";
         std::ifstream in(dir / "opened");
         std::stringstream text;
         text << in.rdbuf();
+        fs::remove(dir / "opened");
         return text.str();
     }
 };
 
 struct NavCase {
-    std::string url;
-    bool allowed;
-    std::string handed_on;  // what the browser receives when refused
+    std::string address;    // as the web engine reports it
+    bool stays;             // both processes let it load in the window
+    std::string handed_on;  // what the browser receives, once; empty: nothing opens
 };
 
-TEST_F(BrowserStandIn, AllowlistDecidesByHostAlone) {
+std::vector<NavCase> address_table() {
     const std::string maker(MAKER_DOMAIN);
-    const NavCase cases[] = {
+    const std::string idp_a(IDP_SUFFIX_A);
+    const std::string signin(ACCOUNT_SIGNIN_HOST);
+    auto refused = [](std::string address) { return NavCase{address, false, address}; };
+    return {
         {"https://" + maker + "/", true, ""},
         {"https://app." + maker + "/chat", true, ""},
         {"https://a.b." + maker + "/", true, ""},
         {"HTTPS://APP." + maker + "/", true, ""},
+        {"https://user:pw@app." + maker + "/", true, ""},
         {"http://localhost/", true, ""},
         {"http://localhost:5173/x", true, ""},
         {"http://" + std::string(LOCAL_PAGE_HOST) + "/offline.html", true, ""},
-        {"https://tenant" + std::string(IDP_SUFFIX_A) + "/", true, ""},
+        {"https://tenant" + idp_a + "/", true, ""},
         {"https://sso" + std::string(IDP_SUFFIX_B) + "/", true, ""},
-        {"https://" + std::string(ACCOUNT_SIGNIN_HOST) + "/", true, ""},
+        {"https://" + signin + "/", true, ""},
         {"mailto:someone@example.com", true, ""},
         {"about:blank", true, ""},
         {"data:text/html,hi", true, ""},
         {"vizuvoziv://chat/1", true, ""},
+        {"corvel-refused-navigation:", true, ""},
+        refused("https://evil" + maker + "/a?b#c"),
+        refused("https://" + maker + ".evil.example/"),
+        refused("https://app." + maker + "@evil.example/"),
+        {"https://" + maker + "./", false, "https://" + maker + "./"},
+        refused("http://127.0.0.1:8080/"),
+        {"http://2130706433/", false, "http://127.0.0.1/"},
+        {"http://0x7f.0.0.1/", false, "http://127.0.0.1/"},
+        {"http://0177.0.0.1/", false, "http://127.0.0.1/"},
+        {"http://127.1/", false, "http://127.0.0.1/"},
+        refused("http://[::1]/"),
+        refused("https://" + idp_a.substr(1) + "/"),
+        refused("https://x." + signin + "/"),
+        {"HTTPS://EXAMPLE.ORG:443/P", false, "https://example.org/P"},
+        // The engine accepts these; the URL parser does not: refused, and nothing opens.
+        {"https://xn--x43d.evil.example/", false, ""},
+        {"HTTPS://XN--X43D.EVIL.EXAMPLE/", false, ""},
+        {"http://exa%00mple.test/", false, ""},
+        {"https://a<b.test/", false, ""},
     };
-    for (auto& c : cases) {
-        auto url = parse_url(c.url);
-        ASSERT_TRUE(url) << c.url;
-        EXPECT_TRUE(allow_navigation(*url)) << c.url;
-    }
-    EXPECT_EQ(opened(false), "");
 }
 
-TEST_F(BrowserStandIn, RefusedAddressesOpenInBrowserOncePerAttempt) {
-    const std::string maker(MAKER_DOMAIN);
-    const NavCase cases[] = {
-        {"https://evil" + maker + "/a?b#c", false, "https://evil" + maker + "/a?b#c"},
-        {"https://" + maker + ".evil.example/", false, "https://" + maker + ".evil.example/"},
-        {"http://127.0.0.1:8080/", false, "http://127.0.0.1:8080/"},
-        {"http://[::1]/", false, "http://[::1]/"},
-        {"https://" + std::string(IDP_SUFFIX_A).substr(1) + "/", false,
-         "https://" + std::string(IDP_SUFFIX_A).substr(1) + "/"},
-        {"https://x." + std::string(ACCOUNT_SIGNIN_HOST) + "/", false,
-         "https://x." + std::string(ACCOUNT_SIGNIN_HOST) + "/"},
-        {"https://app." + maker + "@evil.example/", false,
-         "https://app." + maker + "@evil.example/"},
-        {"HTTPS://EXAMPLE.ORG:443/P", false, "https://example.org/P"},
-    };
-    std::string expected;
-    for (auto& c : cases) {
-        auto url = parse_url(c.url);
-        ASSERT_TRUE(url) << c.url;
-        EXPECT_FALSE(allow_navigation(*url)) << c.url;
-        expected += c.handed_on + "\n";
-        // Each stand-in run is detached; wait for it so the file keeps the order.
-        for (int i = 0; i < 200 && opened(true).size() < expected.size(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+TEST_F(BrowserStandIn, BothProcessesDecideEachAddressAlike) {
+    for (const auto& c : address_table()) {
+        EXPECT_EQ(engine_address_allowed(c.address, navigation_rule_allows), c.stays)
+            << "web process: " << c.address;
+        EXPECT_EQ(engine_address_allowed(c.address, allow_navigation), c.stays)
+            << "UI: " << c.address;
+        EXPECT_EQ(take_opened(), c.handed_on.empty() ? "" : c.handed_on + "\n") << c.address;
     }
-    EXPECT_EQ(opened(true), expected);
+}
+
+TEST_F(BrowserStandIn, EachRefusedAttemptOpensOnce) {
+    auto url = parse_url("https://evil.example/again");
+    ASSERT_TRUE(url);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(allow_navigation(*url));
+    EXPECT_EQ(
+        take_opened(),
+        "https://evil.example/again\nhttps://evil.example/again\nhttps://evil.example/again\n");
 }
 
 }  // namespace

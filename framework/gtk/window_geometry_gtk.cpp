@@ -1,0 +1,74 @@
+#include "window_geometry_gtk.h"
+
+#include <algorithm>
+
+#include "app_shared.h"
+
+namespace {
+
+int scale_of(const WindowState& w) {
+    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
+}
+
+void deliver(WindowState& state, WindowNotice notice) {
+    if (auto shared = state.runtime->app.lock()) deliver_window_notice(AppRef{shared}, notice);
+}
+
+// Configure events come for the client window after every move and resize, from the window
+// manager too. Only changes become notices.
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    int scale = scale_of(state);
+    PhysicalSize inner{std::uint32_t(std::max(0, event->width) * scale),
+                       std::uint32_t(std::max(0, event->height) * scale)};
+    PhysicalPosition outer = frame_position_of(state);
+    state.known_outer = outer;
+    if (state.reported_outer != outer) {
+        state.reported_outer = outer;
+        deliver(state, WindowNotice{WindowNoticeKind::Moved, state.label, outer, {}});
+    }
+    if (state.reported_inner != inner) {
+        state.reported_inner = inner;
+        deliver(state, WindowNotice{WindowNoticeKind::Resized, state.label, {}, inner});
+    }
+    return FALSE;
+}
+
+// The user closes the window: report it, then let GTK destroy it.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    report_window(*static_cast<WindowState*>(data), WindowNoticeKind::CloseRequested);
+    return FALSE;
+}
+
+void on_destroy(GtkWidget* widget, gpointer data) {
+    g_signal_handlers_disconnect_by_data(widget, data);
+}
+
+}  // namespace
+
+PhysicalSize inner_size_of(const WindowState& w) {
+    int width = 0, height = 0;
+    gtk_window_get_size(w.window, &width, &height);
+    int scale = scale_of(w);
+    return {std::uint32_t(std::max(0, width) * scale), std::uint32_t(std::max(0, height) * scale)};
+}
+
+PhysicalPosition frame_position_of(const WindowState& w) {
+    GdkRectangle frame{};
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
+        gdk_window_get_frame_extents(gdk, &frame);
+    }
+    int scale = scale_of(w);
+    return {frame.x * scale, frame.y * scale};
+}
+
+void connect_placement_signals(WindowState& state) {
+    gpointer data = &state;
+    g_signal_connect(state.window, "configure-event", G_CALLBACK(on_configure), data);
+    g_signal_connect(state.window, "delete-event", G_CALLBACK(on_delete), data);
+    g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
+}
+
+void report_window(WindowState& state, WindowNoticeKind kind) {
+    deliver(state, WindowNotice{kind, state.label, {}, {}});
+}
