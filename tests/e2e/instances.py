@@ -109,7 +109,10 @@ def many_second_launches(world, count=50):
                 for i in range(count)]
     statuses = [finish_within(p, 15) for p in launches]
     check(all(s == 0 for s in statuses), f"second launches ended with {set(statuses)}")
-    xdisplay.wait_for(lambda: set(routed_paths(record_file)) >= expected, 10, interval=0.2)
+    # The hand-off is answered once its handler has run, so this holds at once; the wait is
+    # for a slow disk.
+    xdisplay.wait_for(lambda: all(routed_paths(record_file).count(p) >= 2 for p in expected),
+                      10, interval=0.2)
     routed = [p for p in routed_paths(record_file) if p.startswith("/chat/")]
     check(set(routed) == expected,
           f"{len(set(routed) & expected)} of {count} links were routed; missing: "
