@@ -1,6 +1,7 @@
 # Entry points: `make run` starts the program as shipped, `make demo` runs it against a local
-# demo application, `make test` builds and runs every test. Each installs what it needs.
-.PHONY: build run demo test bench clean
+# demo application, `make test` builds and runs every test, `make fuzz` runs each fuzz target for
+# FUZZ_SECONDS (default 60). Each installs what it needs.
+.PHONY: build run demo test bench fuzz clean
 JOBS ?= $(shell nproc)
 
 build:
@@ -22,6 +23,10 @@ test:
 bench:
 	tools/install-deps bench
 	tools/bench
+
+fuzz:
+	tools/install-deps fuzz
+	tools/fuzz
 
 clean:
 	rm -rf build

@@ -1,5 +1,7 @@
 // URLs parsed per second: our parser, GLib's GUri and curl's URL API, on the inputs of
-// the URL standard's test data (with their bases where the peer can take one).
+// the URL standard's test data (with their bases where the peer can take one) and on the
+// shell's own kinds of input (shell_inputs.json: web addresses, deep links, international
+// hosts). ada, the fourth peer, runs in Node (ada_bench.mjs).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <glib.h>
@@ -19,58 +21,96 @@ struct Input {
     std::string base;  // empty when the case has none
 };
 
-const std::vector<Input>& inputs() {
-    static const std::vector<Input> all = [] {
-        std::ifstream in(std::string(CORVEL_SHARED_DIR) + "/fixtures/url/urltestdata.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        nlohmann::json cases = nlohmann::json::parse(text.str(), nullptr, false);
-        std::vector<Input> out;
-        for (const auto& c : cases) {
-            if (!c.is_object()) continue;
-            std::string input = c["input"].get<std::string>();
-            // curl and GLib take C strings; both peers get the same inputs.
-            if (input.find('\0') != std::string::npos) continue;
-            out.push_back({input, c["base"].is_string() ? c["base"].get<std::string>() : ""});
-        }
-        return out;
-    }();
-    return all;
+nlohmann::json load_json(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
 }
 
-void count(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs().size()));
+std::vector<Input> test_data_inputs() {
+    std::vector<Input> out;
+    for (const auto& c :
+         load_json(std::string(CORVEL_SHARED_DIR) + "/fixtures/url/urltestdata.json")) {
+        if (!c.is_object()) continue;
+        std::string input = c.at("input").get<std::string>();
+        // curl and GLib take C strings; every peer gets the same inputs.
+        if (input.find('\0') != std::string::npos) continue;
+        auto base = c.find("base");
+        out.push_back(
+            {input, base != c.end() && base->is_string() ? base->get<std::string>() : ""});
+    }
+    return out;
+}
+
+std::vector<Input> shell_inputs() {
+    std::vector<Input> out;
+    for (const auto& url : load_json(CORVEL_BENCH_DIR "/shell_inputs.json")) {
+        out.push_back({url.get<std::string>(), ""});
+    }
+    return out;
+}
+
+enum class Set { test_data, shell };
+
+// Loaded once per set, outside every timed loop.
+const std::vector<Input>& inputs_of(Set set) {
+    static const std::vector<Input> test_data = test_data_inputs();
+    static const std::vector<Input> shell = shell_inputs();
+    return set == Set::test_data ? test_data : shell;
+}
+
+void count(benchmark::State& state, const std::vector<Input>& inputs) {
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs.size()));
     state.counters["urls_per_second"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * inputs().size()), benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations() * inputs.size()), benchmark::Counter::kIsRate);
 }
 
-void BM_corvel_parse_url(benchmark::State& state) {
+void BM_corvel_parse_url(benchmark::State& state, Set set) {
+    const std::vector<Input>& inputs = inputs_of(set);
     std::vector<std::optional<Url>> bases;
-    for (const Input& in : inputs()) {
+    for (const Input& in : inputs) {
         Result<Url> base = parse_url(in.base);
         bases.push_back(in.base.empty() || !base ? std::nullopt : std::optional<Url>(*base));
     }
     for (auto _ : state) {
-        for (size_t i = 0; i < inputs().size(); ++i) {
+        for (size_t i = 0; i < inputs.size(); ++i) {
             Result<Url> url =
-                bases[i] ? parse_url(inputs()[i].text, *bases[i]) : parse_url(inputs()[i].text);
+                bases[i] ? parse_url(inputs[i].text, *bases[i]) : parse_url(inputs[i].text);
             benchmark::DoNotOptimize(url);
         }
     }
-    count(state);
+    count(state, inputs);
 }
 
-void BM_glib_g_uri_parse(benchmark::State& state) {
+// As Node's URL takes a base: as text, parsed with every input.
+void BM_corvel_parse_url_and_base(benchmark::State& state, Set set) {
+    const std::vector<Input>& inputs = inputs_of(set);
+    for (auto _ : state) {
+        for (const Input& in : inputs) {
+            if (in.base.empty()) {
+                benchmark::DoNotOptimize(parse_url(in.text));
+                continue;
+            }
+            Result<Url> base = parse_url(in.base);
+            if (base) benchmark::DoNotOptimize(parse_url(in.text, *base));
+        }
+    }
+    count(state, inputs);
+}
+
+void BM_glib_g_uri_parse(benchmark::State& state, Set set) {
+    const std::vector<Input>& inputs = inputs_of(set);
     std::vector<GUri*> bases;
-    for (const Input& in : inputs()) {
+    for (const Input& in : inputs) {
         bases.push_back(in.base.empty() ? nullptr
                                         : g_uri_parse(in.base.c_str(), G_URI_FLAGS_NONE, nullptr));
     }
     for (auto _ : state) {
-        for (size_t i = 0; i < inputs().size(); ++i) {
-            GUri* uri = bases[i] ? g_uri_parse_relative(bases[i], inputs()[i].text.c_str(),
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            GUri* uri = bases[i] ? g_uri_parse_relative(bases[i], inputs[i].text.c_str(),
                                                         G_URI_FLAGS_NONE, nullptr)
-                                 : g_uri_parse(inputs()[i].text.c_str(), G_URI_FLAGS_NONE, nullptr);
+                                 : g_uri_parse(inputs[i].text.c_str(), G_URI_FLAGS_NONE, nullptr);
             benchmark::DoNotOptimize(uri);
             if (uri) g_uri_unref(uri);
         }
@@ -78,12 +118,13 @@ void BM_glib_g_uri_parse(benchmark::State& state) {
     for (GUri* base : bases) {
         if (base) g_uri_unref(base);
     }
-    count(state);
+    count(state, inputs);
 }
 
-void BM_curl_url_set(benchmark::State& state) {
+void BM_curl_url_set(benchmark::State& state, Set set) {
+    const std::vector<Input>& inputs = inputs_of(set);
     std::vector<CURLU*> bases;
-    for (const Input& in : inputs()) {
+    for (const Input& in : inputs) {
         CURLU* base = nullptr;
         if (!in.base.empty()) {
             base = curl_url();
@@ -92,22 +133,26 @@ void BM_curl_url_set(benchmark::State& state) {
         bases.push_back(base);
     }
     for (auto _ : state) {
-        for (size_t i = 0; i < inputs().size(); ++i) {
+        for (size_t i = 0; i < inputs.size(); ++i) {
             // A relative reference resolves against the URL already in the handle.
             CURLU* url = bases[i] ? curl_url_dup(bases[i]) : curl_url();
-            CURLUcode rc = curl_url_set(url, CURLUPART_URL, inputs()[i].text.c_str(),
-                                        CURLU_NON_SUPPORT_SCHEME);
+            CURLUcode rc =
+                curl_url_set(url, CURLUPART_URL, inputs[i].text.c_str(), CURLU_NON_SUPPORT_SCHEME);
             benchmark::DoNotOptimize(rc);
             curl_url_cleanup(url);
         }
     }
     for (CURLU* base : bases) curl_url_cleanup(base);
-    count(state);
+    count(state, inputs);
 }
 
 }  // namespace
 
-BENCHMARK(BM_corvel_parse_url);
-BENCHMARK(BM_glib_g_uri_parse);
-BENCHMARK(BM_curl_url_set);
+BENCHMARK_CAPTURE(BM_corvel_parse_url, testdata, Set::test_data);
+BENCHMARK_CAPTURE(BM_corvel_parse_url_and_base, testdata, Set::test_data);
+BENCHMARK_CAPTURE(BM_glib_g_uri_parse, testdata, Set::test_data);
+BENCHMARK_CAPTURE(BM_curl_url_set, testdata, Set::test_data);
+BENCHMARK_CAPTURE(BM_corvel_parse_url, shell, Set::shell);
+BENCHMARK_CAPTURE(BM_glib_g_uri_parse, shell, Set::shell);
+BENCHMARK_CAPTURE(BM_curl_url_set, shell, Set::shell);
 BENCHMARK_MAIN();

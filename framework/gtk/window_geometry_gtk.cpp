@@ -40,8 +40,10 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// Only this file's handlers: the registry's own destroy handler shares the data pointer.
 void on_destroy(GtkWidget* widget, gpointer data) {
-    g_signal_handlers_disconnect_by_data(widget, data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_configure), data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_delete), data);
 }
 
 }  // namespace

@@ -67,18 +67,20 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+char32_t decode_utf8_at(std::string_view utf8, size_t& i) {
+    auto b0 = static_cast<uint8_t>(utf8[i]);
+    size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+        cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    return cp;
+}
+
 std::u32string utf8_to_utf32(std::string_view utf8) {
     std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        auto b0 = static_cast<uint8_t>(utf8[i]);
-        size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-        }
-        out.push_back(cp);
-        i += n;
-    }
+    for (size_t i = 0; i < utf8.size();) out.push_back(decode_utf8_at(utf8, i));
     return out;
 }
 

@@ -70,6 +70,8 @@ std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 // Decodes well-formed UTF-8.
 std::u32string utf8_to_utf32(std::string_view utf8);
+// Decodes the code point of well-formed UTF-8 at byte `i` and moves `i` past it.
+char32_t decode_utf8_at(std::string_view utf8, size_t& i);
 void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace url_detail

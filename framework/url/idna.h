@@ -1,8 +1,9 @@
 // Domain to ASCII: UTS #46 ToASCII with the URL standard's flags (CheckHyphens off,
 // CheckBidi and CheckJoiners on, UseSTD3ASCIIRules off, nontransitional, no DNS length
-// limits).
+// limits), and the standard's handling of ASCII domains around it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,21 +11,15 @@
 
 namespace url_detail {
 
-// The ASCII form of a domain given as well-formed UTF-8, lower case, with "xn--" labels;
-// fails on invalid labels, an empty result and forbidden domain code points. Labels that
-// need IDNA fail beyond 4096 code points (UTS #46 sets no limit).
+// The ASCII form of a domain given as well-formed UTF-8: lower case, with "xn--" labels.
+// An ASCII domain is only lower-cased. Fails on an invalid international domain, an empty
+// result and forbidden domain code points. International labels fail beyond 4096 code
+// points (UTS #46 sets no limit).
 Result<std::string> domain_to_ascii(std::string_view domain);
 
-enum class IdnaStatus { ok, too_long, invalid };
-
-struct IdnaLookup {
-    IdnaStatus status;
-    std::string ascii;
-};
-
-// The platform's IDNA lookup of one label that holds no hyphen, no symbol of
-// is_uts46_only_symbol and at least one non-ASCII code point: UTS #46 mapping and validation, then
-// Punycode. Implemented per platform.
-IdnaLookup idna_lookup_label(std::string_view utf8_label);
+// UTS #46 ToASCII of a non-ASCII domain (well-formed UTF-8) with the flags above, through
+// the platform's IDNA library; none when it finds the domain invalid. Implemented per
+// platform.
+std::optional<std::string> unicode_to_ascii(std::string_view utf8_domain);
 
 }  // namespace url_detail

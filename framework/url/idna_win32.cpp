@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "idna.h"
+#include "idna_lookup_win32.h"
 
 namespace url_detail {
 

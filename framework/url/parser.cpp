@@ -1,5 +1,7 @@
 // The driver of the basic URL parser and its first states: the scheme and the choice
 // between an absolute and a relative reference.
+#include <optional>
+
 #include "code_points.h"
 #include "parser_context.h"
 #include "schemes.h"
@@ -47,21 +49,29 @@ bool is_c0_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-bool needs_cleaning(std::string_view input) {
-    if (input.empty()) return false;
-    if (is_c0_or_space(input.front()) || is_c0_or_space(input.back())) return true;
-    // Without an early exit the compiler can check many bytes at once.
+bool has_edge_space(std::string_view input) {
+    return !input.empty() && (is_c0_or_space(input.front()) || is_c0_or_space(input.back()));
+}
+
+// Bit 0: a tab or newline; bit 1: a non-ASCII byte. Without an early exit the compiler can
+// check many bytes at once.
+unsigned scan_bytes(std::string_view input) {
     unsigned found = 0;
     for (char ch : input) {
         auto c = static_cast<unsigned char>(ch);
-        found |= (c == '\t') | (c == '\n') | (c == '\r') | (c >> 7);
+        found |= (c == '\t') | (c == '\n') | (c == '\r') | ((c >> 7) << 1);
     }
-    return found != 0;
+    return found;
 }
 
 // Leading and trailing C0 controls and spaces go, and so do all tabs and newlines;
-// invalid UTF-8 becomes U+FFFD.
-std::string preprocess(std::string_view input) {
+// invalid UTF-8 becomes U+FFFD. None when the input needs none of it.
+std::optional<std::string> preprocess(std::string_view input) {
+    unsigned found = scan_bytes(input);
+    if (!has_edge_space(input) && (found & 1) == 0) {
+        if ((found & 2) == 0 || is_valid_utf8(input)) return std::nullopt;
+        return to_valid_utf8(input);
+    }
     while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
     std::string cleaned;
@@ -69,7 +79,7 @@ std::string preprocess(std::string_view input) {
     for (char c : input) {
         if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
     }
-    if (is_ascii(cleaned)) return cleaned;
+    if ((found & 2) == 0) return cleaned;
     return to_valid_utf8(cleaned);
 }
 
@@ -230,11 +240,8 @@ bool run_state(Parser& p) {
 }  // namespace
 
 Result<Url> run_parser(std::string_view input, const Url* base) {
-    std::string cleaned;
-    if (needs_cleaning(input)) {
-        cleaned = preprocess(input);
-        input = cleaned;
-    }
+    std::optional<std::string> cleaned = preprocess(input);
+    if (cleaned) input = *cleaned;
     Parser p;
     p.input = input;
     p.base = base;

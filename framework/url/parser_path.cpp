@@ -81,17 +81,19 @@ bool run_path(Parser& p, int c) {
     return true;
 }
 
-static void strip_trailing_spaces(std::string& path) {
-    size_t end = path.find_last_not_of(' ');
-    path.erase(end == std::string::npos ? 0 : end + 1);
+// A space just before "?" or "#" is encoded, so that the opaque path does not end in one.
+static void encode_trailing_space(std::string& path) {
+    if (!path.ends_with(' ')) return;
+    path.pop_back();
+    path += "%20";
 }
 
 bool run_opaque_path(Parser& p, int c) {
-    if (c == '?' || c == '#' || c == kEof) {
-        strip_trailing_spaces(p.url.path);
+    if (c == '?' || c == '#') {
+        encode_trailing_space(p.url.path);
         if (c == '?') p.start_query();
         if (c == '#') p.start_fragment();
-    } else {
+    } else if (c != kEof) {
         append_percent_encoded(p.url.path, p.take_run(kOpaquePathStops), EncodeSet::c0_control);
     }
     return true;

@@ -13,9 +13,6 @@
 namespace {
 
 constexpr std::string_view ORIGIN = "corvel://shell.localhost";
-constexpr std::string_view CONFIGURED_POLICY =
-    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data:";
 
 std::string read_source_page(const std::string& name) {
     std::ifstream in(std::string(CORVEL_SOURCE_DIR) + "/shell-ui/" + name, std::ios::binary);

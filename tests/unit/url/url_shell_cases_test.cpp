@@ -99,7 +99,7 @@ TEST(UrlShellCases, AddressesThatAreNotUrlsFail) {
         "http://256.0.0.1/",
         "http://1.2.3.4.5/",
         "http://0x100000000/",
-        "https://xn--a/",
+        "https://xn--a.\u00E9/",
         "https://a%00b/",
         "https://\xFF/",
         "https://user@/",

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "url.h"
+#include "wine_known_failures.h"
 
 namespace {
 
@@ -19,24 +20,6 @@ json load(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return json::parse(text.str(), nullptr, false);
-}
-
-// Hosts the platform's IDNA lookup gets wrong, with the reason. Each must still fail, so
-// that the list stays honest.
-const std::map<std::string, std::string>& known_host_failures() {
-#ifdef _WIN32
-    static const std::string bidi = "IdnToAscii (Wine) checks no bidi rule";
-    static const std::string joiner = "IdnToAscii (Wine) drops ZWJ and ZWNJ (transitional)";
-    static const std::map<std::string, std::string> cases = {
-        {"\u064Aa", bidi},
-        {"xn--a-yoc", bidi},
-        {"\u0DC1\u0DCA\u200D\u0DBB\u0DD3", joiner},
-        {"\u0646\u0627\u0645\u0647\u200C\u0627\u06CC", joiner},
-    };
-#else
-    static const std::map<std::string, std::string> cases;
-#endif
-    return cases;
 }
 
 std::string with_prefix(std::string_view prefix, const std::optional<std::string>& value) {
@@ -67,22 +50,30 @@ std::map<std::string, std::string> components(const Url& url) {
     };
 }
 
+// A case's base; none when the case has none or a null one. (operator[] on a const object
+// is undefined for a missing key.)
+std::optional<std::string> base_of(const json& c) {
+    auto base = c.find("base");
+    if (base == c.end() || !base->is_string()) return std::nullopt;
+    return base->get<std::string>();
+}
+
 // Empty when the case passes, else what differs.
 std::string check_case(const json& c) {
     std::optional<Url> base;
-    if (c["base"].is_string()) {
-        Result<Url> parsed = parse_url(c["base"].get<std::string>());
+    if (std::optional<std::string> base_text = base_of(c)) {
+        Result<Url> parsed = parse_url(*base_text);
         if (!parsed) return c.contains("failure") ? "" : "base does not parse";
         base = *parsed;
     }
-    std::string input = c["input"].get<std::string>();
+    std::string input = c.at("input").get<std::string>();
     Result<Url> url = base ? parse_url(input, *base) : parse_url(input);
     if (c.contains("failure")) return url ? "parsed as " + url_href(*url) : "";
     if (!url) return "failed: " + url.error().message;
     std::string diff;
     for (const auto& [name, value] : components(*url)) {
         if (!c.contains(name)) continue;
-        std::string want = c[name].get<std::string>();
+        std::string want = c.at(name).get<std::string>();
         if (value != want) diff += name + " is \"" + value + "\", want \"" + want + "\"; ";
     }
     return diff;
@@ -94,9 +85,9 @@ TEST(UrlTestData, EveryCaseOfTheSharedTestDataPasses) {
     ASSERT_FALSE(cases.empty());
     for (const json& c : cases) {
         if (!c.is_object()) continue;
-        std::string input = c["input"].get<std::string>();
-        std::string base = c["base"].is_string() ? c["base"].get<std::string>() : "(none)";
-        EXPECT_EQ(check_case(c), "") << "input \"" << input << "\" base \"" << base << "\"";
+        std::string input = c.at("input").get<std::string>();
+        EXPECT_EQ(check_case(c), "")
+            << "input \"" << input << "\" base \"" << base_of(c).value_or("(none)") << "\"";
     }
 }
 
@@ -105,11 +96,13 @@ TEST(UrlTestData, EveryHostOfTheToAsciiDataPasses) {
     ASSERT_TRUE(cases.is_array());
     for (const json& c : cases) {
         if (!c.is_object()) continue;
-        std::string input = c["input"].get<std::string>();
+        std::string input = c.at("input").get<std::string>();
         Result<Url> url = parse_url("https://" + input + "/x");
-        bool passes = c["output"].is_null() ? !url.has_value()
-                                            : url && url->host == c["output"].get<std::string>();
-        if (auto known = known_host_failures().find(input); known != known_host_failures().end()) {
+        const json& output = c.at("output");
+        bool passes =
+            output.is_null() ? !url.has_value() : url && url->host == output.get<std::string>();
+        if (auto known = wine_known_host_failures().find(input);
+            known != wine_known_host_failures().end()) {
             EXPECT_FALSE(passes) << "now passes, drop it from the list: " << known->second;
             continue;
         }
