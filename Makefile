@@ -29,4 +29,4 @@ fuzz:
 	tools/fuzz
 
 clean:
-	rm -rf build
+	rm -rf build build-bench build-win

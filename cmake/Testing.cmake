@@ -13,6 +13,13 @@ if(CORVEL_TESTS)
   include(GoogleTest)
 endif()
 
+# Tests run with a home of their own in the build folder, so that nothing they (or a library
+# under them) write lands in the user's. CTest runs each test through this command.
+set(CORVEL_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${CORVEL_TEST_HOME})
+set(CORVEL_TEST_RUNNER env HOME=${CORVEL_TEST_HOME} XDG_CONFIG_HOME=${CORVEL_TEST_HOME}/.config
+  XDG_DATA_HOME=${CORVEL_TEST_HOME}/.local/share XDG_CACHE_HOME=${CORVEL_TEST_HOME}/.cache)
+
 function(corvel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -23,6 +30,7 @@ function(corvel_add_test)
     # Win32 tests run under Wine from tools/test-win32, not through CTest discovery.
     set_property(GLOBAL APPEND PROPERTY CORVEL_WIN32_TESTS ${T_NAME})
   else()
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVEL_TEST_RUNNER}")
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -25,6 +25,9 @@ void set_setup_hook(AppBuilder& builder, SetupHook hook) {
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler) {
     builder.page_load_handler = std::move(handler);
 }
+void set_load_failed_handler(AppBuilder& builder, LoadFailedHandler handler) {
+    builder.load_failed_handler = std::move(handler);
+}
 
 const AppContext& app_context(const AppRef& app) {
     return *app.shared->context;

@@ -49,6 +49,12 @@ struct PageLoadNotice {
     LoadPhase phase;
 };
 
+// A top-frame load that ended with a network or TLS error, with the address that failed. A load
+// that the navigation handler refused, or that another load replaced or stopped, is no failure.
+struct LoadFailedNotice {
+    std::string url;
+};
+
 enum class Visible { No, Yes };
 enum class Centered { No, Yes };
 enum class Resizable { No, Yes };
@@ -58,6 +64,12 @@ enum class Focused { No, Yes };
 
 // Decides, before the web view moves to a URL, whether the move may proceed.
 using NavigationHandler = std::function<bool(const Url&)>;
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
 
 struct LogicalSize {
     double width = 0;
@@ -74,6 +86,9 @@ struct WindowOptions {
     Decorations decorations = Decorations::Yes;
     AlwaysOnTop always_on_top = AlwaysOnTop::No;
     Focused focused = Focused::Yes;
+    // What the window and its web view show before the page's first frame; the toolkit's
+    // default when none.
+    std::optional<Rgb> background;
     // Scripts run in the top frame of every page, before the page's own scripts.
     std::vector<std::string> init_scripts;
     NavigationHandler navigation_handler;
@@ -81,6 +96,7 @@ struct WindowOptions {
 
 using SetupHook = std::function<Result<>(AppRef)>;
 using PageLoadHandler = std::function<void(const Webview&, const PageLoadNotice&)>;
+using LoadFailedHandler = std::function<void(const Webview&, const LoadFailedNotice&)>;
 using EventHandler = std::function<void(AppRef, std::string_view payload)>;
 
 // A platform facility: set up during build_app in registration order. Its page scripts join
@@ -95,11 +111,14 @@ struct AppBuilder {
     std::vector<Plugin> plugins;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
+    LoadFailedHandler load_failed_handler;
 };
 
 void add_plugin(AppBuilder& builder, Plugin plugin);
 void set_setup_hook(AppBuilder& builder, SetupHook hook);
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler);
+// Called on the event-loop thread for every failed top-frame load of every web view.
+void set_load_failed_handler(AppBuilder& builder, LoadFailedHandler handler);
 
 // Creates the event loop and sets up the plugins in order. Defined by the toolkit runtime.
 Result<AppRef> build_app(AppBuilder builder, AppContext context);

@@ -4,7 +4,7 @@
 
 #include "boot_state.h"
 #include "fatal.h"
-#include "local_origin.h"
+#include "offline_return.h"
 #include "settings.h"
 #include "url.h"
 
@@ -71,7 +71,7 @@ void finish_boot_after(AppRef app, std::uint64_t delay_ms) {
 }
 
 std::string offline_page_url() {
-    return local_origin() + "/offline.html?to=" + std::string(REMOTE_APP_URL);
+    return offline_page_url_to(REMOTE_APP_URL);
 }
 
 void offline_fallback(AppRef app) {

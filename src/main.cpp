@@ -8,6 +8,7 @@
 #include "boot_state.h"
 #include "fatal.h"
 #include "named_thread.h"
+#include "offline_return.h"
 #include "shell_plugins.h"
 #include "shell_setup.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     add_shell_plugins(builder, args);
     set_setup_hook(builder, setup_shell);
     set_page_load_handler(builder, handle_page_load);
+    set_load_failed_handler(builder, handle_failed_load);
 
     PageTable pages = embedded_page_table();
     AppContext context = build_context_on_own_thread(pages);

@@ -152,9 +152,9 @@ def median(runs, key):
 
 def report(results):
     print("medians of", len(results["program"]), "runs")
-    print(f"{'':40}" + "".join(f"{s:>12}" for s in results))
+    print(f"{'':40}" + "".join(f"{s:>14}" for s in results))
     for key, title, form in COLUMNS:
-        print(f"{title:40}" + "".join(f"{form.format(median(r, key)):>12}"
+        print(f"{title:40}" + "".join(f"{form.format(median(r, key)):>14}"
                                       for r in results.values()))
     for against in ("minimal", "no-extension"):
         for key, title, _ in COLUMNS:

@@ -43,21 +43,34 @@ std::vector<Input> test_data_inputs() {
     return out;
 }
 
-std::vector<Input> shell_inputs() {
+std::vector<Input> shell_inputs(const char* kind) {
     std::vector<Input> out;
-    for (const auto& url : load_json(CORVEL_BENCH_DIR "/shell_inputs.json")) {
+    nlohmann::json kinds = load_json(CORVEL_BENCH_DIR "/shell_inputs.json");
+    for (const auto& url : kinds.at(kind)) {
         out.push_back({url.get<std::string>(), ""});
     }
     return out;
 }
 
-enum class Set { test_data, shell };
+enum class Set { test_data, web, deep_links, international };
 
 // Loaded once per set, outside every timed loop.
 const std::vector<Input>& inputs_of(Set set) {
     static const std::vector<Input> test_data = test_data_inputs();
-    static const std::vector<Input> shell = shell_inputs();
-    return set == Set::test_data ? test_data : shell;
+    static const std::vector<Input> web = shell_inputs("web");
+    static const std::vector<Input> deep_links = shell_inputs("deep_links");
+    static const std::vector<Input> international = shell_inputs("international");
+    switch (set) {
+        case Set::test_data:
+            return test_data;
+        case Set::web:
+            return web;
+        case Set::deep_links:
+            return deep_links;
+        case Set::international:
+            return international;
+    }
+    return test_data;
 }
 
 void count(benchmark::State& state, const std::vector<Input>& inputs) {
@@ -152,7 +165,13 @@ BENCHMARK_CAPTURE(BM_corvel_parse_url, testdata, Set::test_data);
 BENCHMARK_CAPTURE(BM_corvel_parse_url_and_base, testdata, Set::test_data);
 BENCHMARK_CAPTURE(BM_glib_g_uri_parse, testdata, Set::test_data);
 BENCHMARK_CAPTURE(BM_curl_url_set, testdata, Set::test_data);
-BENCHMARK_CAPTURE(BM_corvel_parse_url, shell, Set::shell);
-BENCHMARK_CAPTURE(BM_glib_g_uri_parse, shell, Set::shell);
-BENCHMARK_CAPTURE(BM_curl_url_set, shell, Set::shell);
+BENCHMARK_CAPTURE(BM_corvel_parse_url, web, Set::web);
+BENCHMARK_CAPTURE(BM_glib_g_uri_parse, web, Set::web);
+BENCHMARK_CAPTURE(BM_curl_url_set, web, Set::web);
+BENCHMARK_CAPTURE(BM_corvel_parse_url, deep_links, Set::deep_links);
+BENCHMARK_CAPTURE(BM_glib_g_uri_parse, deep_links, Set::deep_links);
+BENCHMARK_CAPTURE(BM_curl_url_set, deep_links, Set::deep_links);
+BENCHMARK_CAPTURE(BM_corvel_parse_url, international, Set::international);
+BENCHMARK_CAPTURE(BM_glib_g_uri_parse, international, Set::international);
+BENCHMARK_CAPTURE(BM_curl_url_set, international, Set::international);
 BENCHMARK_MAIN();

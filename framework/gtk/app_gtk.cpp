@@ -21,6 +21,7 @@ std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
     runtime->loop_thread = std::this_thread::get_id();
     runtime->setup_hook = std::move(builder.setup_hook);
     runtime->page_load_handler = std::move(builder.page_load_handler);
+    runtime->load_failed_handler = std::move(builder.load_failed_handler);
     return runtime;
 }
 

@@ -6,6 +6,10 @@
 
 namespace {
 
+// The local pages' ink: the configured windows show it until their page paints, so that a
+// light toolkit default never flashes before the dark splash.
+constexpr Rgb LOCAL_PAGE_INK{0x0B, 0x0B, 0x0C};
+
 template <class Flag>
 Flag flag(bool on) {
     return on ? Flag::Yes : Flag::No;
@@ -24,6 +28,7 @@ WindowOptions options_from(const WindowSettings& settings) {
     options.decorations = flag<Decorations>(settings.decorations);
     options.always_on_top = flag<AlwaysOnTop>(settings.always_on_top);
     options.focused = flag<Focused>(settings.focus);
+    options.background = LOCAL_PAGE_INK;
     return options;
 }
 

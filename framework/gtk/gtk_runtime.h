@@ -55,6 +55,7 @@ struct WindowState {
     std::optional<PhysicalPosition> reported_outer;
     std::optional<PhysicalSize> reported_inner;
     std::optional<PhysicalPosition> known_outer;
+    guint pending_report = 0;  // the timeout that reports settled geometry, while one is due
 };
 
 struct GtkRuntime final : Runtime {
@@ -65,6 +66,7 @@ struct GtkRuntime final : Runtime {
     std::vector<std::uint64_t> policed_pages;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
+    LoadFailedHandler load_failed_handler;
 
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;

@@ -17,6 +17,27 @@ void report_page_load(WindowState& state, LoadPhase phase, std::optional<std::st
                                      PageLoadNotice{std::move(*uri), phase});
 }
 
+// Network, resolver, socket and TLS errors; not a cancelled load, nor one that a policy
+// decision, a plug-in or a download ended.
+bool is_network_failure(const GError* error) {
+    if (!error) return false;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return false;
+    }
+    return error->domain != WEBKIT_POLICY_ERROR && error->domain != WEBKIT_PLUGIN_ERROR &&
+           error->domain != WEBKIT_DOWNLOAD_ERROR;
+}
+
+void report_load_failed(WindowState& state, const char* failing_uri) {
+    if (!failing_uri || !*failing_uri || !state.runtime->load_failed_handler) return;
+    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return;
+    auto shared = state.runtime->app.lock();
+    if (!shared) return;
+    state.runtime->load_failed_handler(Webview{AppRef{shared}, state.label},
+                                       LoadFailedNotice{failing_uri});
+}
+
 std::string current_uri(WebKitWebView* web_view) {
     const char* uri = webkit_web_view_get_uri(web_view);
     return uri ? uri : "";
@@ -56,17 +77,23 @@ gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
     return TRUE;
 }
 
+// True (and forgotten) when the other line has already handed the address on for the load
+// under way: both lines see a refused first request, the UI when its load starts and the web
+// process when it stops the request.
+bool taken_by_other_line(std::optional<PendingHandOff>& pending, std::string_view uri,
+                         PolicyLine line) {
+    if (!pending || pending->line == line || pending->uri != uri) return false;
+    pending.reset();
+    return true;
+}
+
 // The UI's line: the handler decides (and hands a refused address on) unless the web process
 // has just refused the same address and handed it on already.
 bool ui_line_allows(WindowState& state, const char* uri) {
     if (!state.navigation_handler) return true;
-    auto& pending = state.hand_off;
-    if (pending && pending->line == PolicyLine::WebProcess && pending->uri == uri) {
-        pending.reset();
-        return false;
-    }
+    if (taken_by_other_line(state.hand_off, uri, PolicyLine::Ui)) return false;
     bool allowed = engine_address_allowed(uri, state.navigation_handler);
-    if (!allowed) pending = PendingHandOff{uri, PolicyLine::Ui};
+    if (!allowed) state.hand_off = PendingHandOff{uri, PolicyLine::Ui};
     return allowed;
 }
 
@@ -96,19 +123,17 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
     }
 }
 
-gboolean handle_load_failed(WindowState& state, const char* failing_uri) {
+gboolean handle_load_failed(WindowState& state, const char* failing_uri, const GError* error) {
     note_load_failed(state.loads);
-    return g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0;
+    if (g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0) return TRUE;
+    if (is_network_failure(error)) report_load_failed(state, failing_uri);
+    return FALSE;
 }
 
 void handle_refused_in_web_process(WindowState& state, const char* uri) {
     if (!state.navigation_handler) return;
-    auto& pending = state.hand_off;
-    if (pending && pending->line == PolicyLine::Ui && pending->uri == uri) {
-        pending.reset();
-        return;
-    }
-    pending = PendingHandOff{uri, PolicyLine::WebProcess};
+    if (taken_by_other_line(state.hand_off, uri, PolicyLine::WebProcess)) return;
+    state.hand_off = PendingHandOff{uri, PolicyLine::WebProcess};
     (void)engine_address_allowed(uri, state.navigation_handler);
 }
 

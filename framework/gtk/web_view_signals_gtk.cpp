@@ -13,9 +13,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     handle_load_changed(state_of(data), event);
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
-    return handle_load_failed(state_of(data), failing_uri);
+    return handle_load_failed(state_of(data), failing_uri, error);
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {

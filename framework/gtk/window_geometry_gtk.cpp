@@ -1,6 +1,7 @@
 #include "window_geometry_gtk.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app_shared.h"
 
@@ -14,13 +15,16 @@ void deliver(WindowState& state, WindowNotice notice) {
     if (auto shared = state.runtime->app.lock()) deliver_window_notice(AppRef{shared}, notice);
 }
 
-// Configure events come for the client window after every move and resize, from the window
-// manager too. Only changes become notices.
-gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+// A move or resize comes as a burst of configure events (a window manager that maximizes
+// may pass through several positions), and the frame's place is known only after it. So the
+// geometry is read once the window system has been quiet for a moment; only changes become
+// notices.
+constexpr guint SETTLE_MS = 100;
+
+gboolean report_settled_geometry(gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
-    int scale = scale_of(state);
-    PhysicalSize inner{std::uint32_t(std::max(0, event->width) * scale),
-                       std::uint32_t(std::max(0, event->height) * scale)};
+    state.pending_report = 0;
+    PhysicalSize inner = inner_size_of(state);
     PhysicalPosition outer = frame_position_of(state);
     state.known_outer = outer;
     if (state.reported_outer != outer) {
@@ -31,6 +35,13 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
         state.reported_inner = inner;
         deliver(state, WindowNotice{WindowNoticeKind::Resized, state.label, {}, inner});
     }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    if (state.pending_report) g_source_remove(state.pending_report);
+    state.pending_report = g_timeout_add(SETTLE_MS, report_settled_geometry, data);
     return FALSE;
 }
 
@@ -42,6 +53,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 // Only this file's handlers: the registry's own destroy handler shares the data pointer.
 void on_destroy(GtkWidget* widget, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    if (state.pending_report) g_source_remove(std::exchange(state.pending_report, 0));
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_configure), data);
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_delete), data);
 }

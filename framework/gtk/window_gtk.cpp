@@ -1,5 +1,7 @@
 #include "window_gtk.h"
 
+#include <cstdio>
+
 #include "gobject_ptr.h"
 
 namespace {
@@ -57,6 +59,21 @@ void apply_window_options(GtkWindow* window, const WindowOptions& options) {
     gtk_window_set_focus_on_map(window, options.focused == Focused::Yes);
 }
 
+// The window's own background through a style provider of its own; the web view's through
+// WebKit, which otherwise paints white until the page's first frame.
+void set_background(GtkWindow* window, WebKitWebView* web_view, const Rgb& colour) {
+    GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(web_view, &rgba);
+    GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    char rule[64];
+    std::snprintf(rule, sizeof rule, "window { background-color: #%02x%02x%02x; }", colour.red,
+                  colour.green, colour.blue);
+    gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace
 
 NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions& options,
@@ -70,6 +87,7 @@ NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(window, options);
     if (icon) set_icon(window, *icon);
+    if (options.background) set_background(window, web_view, *options.background);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
     gtk_widget_show(GTK_WIDGET(web_view));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));

@@ -163,6 +163,9 @@ class World:
     def wait_for_window(self, size, timeout):
         return xdisplay.wait_for(lambda: xdisplay.window_of_size(self.display, size), timeout)
 
+    def window_still_mapped(self, window):
+        return any(w.id == window.id for w in self.mapped())
+
     def wait_for_no_window(self, size, timeout):
         gone, at = xdisplay.wait_for(
             lambda: xdisplay.window_of_size(self.display, size) is None, timeout)

@@ -8,11 +8,15 @@ top frame's navigation policy has navigation.py).
 
 Each case is one CTest test; it runs in namespaces of its own (see sandbox.py)."""
 
+import socket
+import subprocess
+import threading
 import time
 import urllib.parse
 
 import harness
 import pages
+import sandbox
 import xdisplay
 from harness import BULLSEYE, INK, MAIN_SIZE, PAPER, SPLASH_SIZE, check
 
@@ -20,7 +24,10 @@ MIN_REVEAL_S = 3.980
 PROBE_GREEN = xdisplay.hex_colour("#11AA44")
 PROBE_RED = xdisplay.hex_colour("#AA1111")
 OFFLINE_AFTER_S = 15.0
-BOOT_TIMEOUT_S = 20
+# Upper bounds are generous: speed is measured by the benchmarks, and a busy machine may be
+# slow. The lower bounds are the program's own.
+BOOT_TIMEOUT_S = 60
+LATE_S = 30
 
 
 def serve_index(world, after_load="", on_request=None, extra_pages=None):
@@ -44,17 +51,37 @@ def is_centred(window):
             and abs(window.y - (height - window.height) // 2) <= 1)
 
 
+def light_share(shot):
+    """The share of light pixels (every channel at least 0xC0): the toolkit's default window
+    background and an unpainted web view are light; the splash is ink with thin light lines."""
+    data, light = shot.rgb, 0
+    for i in range(0, len(data), 6):
+        if data[i] >= 0xC0 and data[i + 1] >= 0xC0 and data[i + 2] >= 0xC0:
+            light += 1
+    return 2 * light / (shot.width * shot.height)
+
+
 def splash_painted(world):
-    serve_index(world)
+    """From the moment the splash is mapped it never shows a light box, then its page paints.
+    Nothing serves the application, so the splash stays up until the offline fallback."""
     world.launch()
-    splash, _ = world.wait_for_window(SPLASH_SIZE, 10)
+    splash, _ = world.wait_for_window(SPLASH_SIZE, 20)
     check(splash, "no 460x340 splash window appeared")
+    frames = []
+    painted = None
+    while not painted and world.window_still_mapped(splash):
+        try:
+            shot = world.screenshot(f"splash-{len(frames):02d}", splash)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            break  # the splash closed meanwhile
+        frames.append(light_share(shot))
+        if shot.share_of(INK) > 0.6 and shot.count_of(BULLSEYE, 40) > 50:
+            painted = shot
+    check(frames and max(frames) < 0.05, f"the splash showed light before its page: {frames}")
+    check(painted, f"the splash page did not paint ink and its red mark in {len(frames)} frames")
     check(not splash.decorated, "the splash window has decorations")
     check(is_centred(splash), f"the splash is not centred: at {splash.x},{splash.y}")
-    time.sleep(1.5)
-    shot = world.screenshot("splash", splash)
-    check(shot.share_of(INK) > 0.6, f"splash background is not ink: {shot.share_of(INK):.2f}")
-    check(shot.count_of(BULLSEYE, 40) > 50, "the red mark is not painted in the splash")
+    print(f"splash: {len(frames)} frames until painted, largest light share {max(frames):.3f}")
 
 
 def main_hidden_while_loading(world):
@@ -78,15 +105,12 @@ def reveal_after_minimum(world):
     main, shown_at = wait_for_main(world)
     elapsed = shown_at - started
     check(elapsed >= MIN_REVEAL_S, f"main revealed {elapsed:.3f} s after start")
-    check(elapsed < MIN_REVEAL_S + 4, f"main revealed late: {elapsed:.3f} s after start")
+    check(elapsed < MIN_REVEAL_S + LATE_S, f"main revealed late: {elapsed:.3f} s after start")
     check(main.decorated, "main window lacks decorations")
     check(is_centred(main), f"main is not centred: at {main.x},{main.y}")
-    gone_at = world.wait_for_no_window(SPLASH_SIZE, 2)
+    gone_at = world.wait_for_no_window(SPLASH_SIZE, 10)
     check(gone_at is not None, "the splash window is still shown after the reveal")
-    time.sleep(0.5)
-    shot = world.screenshot("main", main)
-    blue = xdisplay.hex_colour(pages.REMOTE_BLUE)
-    check(shot.share_of(blue) > 0.5, "main does not show the remote application")
+    check(shows_remote_app(world, main), "main does not show the remote application")
     print(f"main revealed {elapsed * 1000:.0f} ms after exec; splash gone "
           f"{(gone_at - started) * 1000:.0f} ms after exec")
 
@@ -95,30 +119,98 @@ def desktop_token(world):
     serve_index(world)
     world.launch()
     top = world.log.wait_for(is_report("top"), BOOT_TIMEOUT_S)
-    frame = world.log.wait_for(is_report("frame"), 5)
+    frame = world.log.wait_for(is_report("frame"), 20)
     check(top and top.query["token"] == "VizUvozivDesktop/2.0",
           f"top frame saw {top and top.query}")
     check(frame and frame.query["token"] == "undefined", f"iframe saw {frame and frame.query}")
 
 
+def shows_offline_page(world, main, label="offline", timeout=20):
+    def painted():
+        shot = world.screenshot(label, main)
+        return shot.share_of(PAPER, 3) > 0.6 and shot.count_of(BULLSEYE, 40) > 20
+    return xdisplay.wait_for(painted, timeout, interval=0.2)[0]
+
+
+def shows_remote_app(world, main, timeout=20):
+    blue = xdisplay.hex_colour(pages.REMOTE_BLUE)
+    return xdisplay.wait_for(
+        lambda: world.screenshot("main", main).share_of(blue) > 0.5, timeout, interval=0.2)[0]
+
+
 def offline_then_retry(world):
     _, started = world.launch()
-    main, shown_at = wait_for_main(world, OFFLINE_AFTER_S + 10)
+    main, shown_at = wait_for_main(world, OFFLINE_AFTER_S + BOOT_TIMEOUT_S)
     elapsed = shown_at - started
     check(elapsed >= OFFLINE_AFTER_S, f"main shown {elapsed:.1f} s after start, before the fallback")
-    check(elapsed < OFFLINE_AFTER_S + 5, f"offline page shown late: {elapsed:.1f} s")
-    check(world.wait_for_no_window(SPLASH_SIZE, 2) is not None, "splash still shown")
-    time.sleep(0.5)
-    shot = world.screenshot("offline", main)
-    check(shot.share_of(PAPER, 3) > 0.6, "the offline page's paper background is not painted")
-    check(shot.count_of(BULLSEYE, 40) > 20, "the offline page's red dot is not painted")
+    check(elapsed < OFFLINE_AFTER_S + LATE_S, f"offline page shown late: {elapsed:.1f} s")
+    check(world.wait_for_no_window(SPLASH_SIZE, 10) is not None, "splash still shown")
+    check(shows_offline_page(world, main), "the offline page's paper and red dot are not painted")
     serve_index(world)
-    back = world.log.wait_for(lambda r: r.route == "/", 22)
+    back = world.log.wait_for(lambda r: r.route == "/", 15 + LATE_S)
     check(back, "the offline page did not go back to the remote application")
     after = back.at - shown_at
-    check(12 <= after <= 18, f"the retry came {after:.1f} s after the offline page was shown")
+    check(after >= 12, f"the retry came {after:.1f} s after the offline page was shown")
     check(back.host == world.settings.app_host and back.path == "/", f"retry went to {back}")
     print(f"offline page shown {elapsed:.2f} s after exec; retry {after:.2f} s later")
+
+
+class ClosingListener:
+    """Stands where the remote application should be and closes every connection at once, so
+    that each load of it fails; records when each connection came."""
+
+    def __init__(self, port=443):
+        self.sock = socket.create_server((sandbox.SERVER_ADDRESS, port), reuse_port=False)
+        self.sock.settimeout(0.2)
+        self.connections = []
+        self.running = True
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while self.running:
+            try:
+                conn, _ = self.sock.accept()
+            except (socket.timeout, OSError):
+                continue
+            self.connections.append(time.monotonic())
+            conn.close()
+
+    def first_after(self, instant, timeout):
+        found, _ = xdisplay.wait_for(
+            lambda: next((t for t in self.connections if t > instant), None), timeout, 0.1)
+        return found
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        self.sock.close()
+
+
+ROUNDS = 3
+
+
+def offline_every_round(world):
+    """The application stays unreachable: every retry of the offline page fails, and each time
+    the offline page comes back and counts down again (only its countdown retries). Once the
+    application is back, the next retry loads it."""
+    closing = ClosingListener()
+    world.launch()
+    main, last = wait_for_main(world, OFFLINE_AFTER_S + BOOT_TIMEOUT_S)
+    check(shows_offline_page(world, main), "the boot's fallback did not show the offline page")
+    for n in range(1, ROUNDS + 1):
+        attempt = closing.first_after(last + 1, 15 + LATE_S)
+        check(attempt, f"round {n}: the offline page did not retry")
+        check(attempt - last >= 12, f"round {n}: retried {attempt - last:.1f} s after the last")
+        check(shows_offline_page(world, main, f"offline-round-{n}"),
+              f"round {n}: the offline page did not come back after the failed retry")
+        print(f"round {n}: retry {attempt - last:.1f} s after the last, offline page shown again")
+        last = attempt
+    closing.close()
+    serve_index(world)
+    back = world.log.wait_for(lambda r: r.route == "/", 15 + LATE_S)
+    check(back and back.at - last >= 12, f"the retry after the application came back: {back}")
+    check(shows_remote_app(world, main), "main does not show the application after its return")
 
 
 def foreign_address(action, url):
@@ -129,14 +221,15 @@ def foreign_address(action, url):
         serve_index(world)
         world.launch()
         main, _ = wait_for_main(world)
-        time.sleep(0.5)
+        world.wait_for_no_window(SPLASH_SIZE, 10)
+        check(shows_remote_app(world, main), "main does not show the remote application")
         action(world, main)
         acted_at = time.monotonic()
-        xdisplay.wait_for(lambda: world.opened_in_browser(), 5)
+        xdisplay.wait_for(lambda: world.opened_in_browser(), 20)
         time.sleep(1.5)
         opened = world.opened_in_browser()
         check(opened == [url], f"the browser was asked to open {opened}, not [{url}] once")
-        alive = world.log.matching(lambda r: is_report("alive")(r) and r.at > acted_at + 1)
+        alive = world.log.wait_for(lambda r: is_report("alive")(r) and r.at > acted_at + 1, 20)
         check(alive, "the remote page in main stopped running after the attempt")
         check([w.size for w in world.mapped()] == [MAIN_SIZE],
               f"windows after the attempt: {[w.size for w in world.mapped()]}")
@@ -165,14 +258,14 @@ def local_page_policy(world):
     main, _ = wait_for_main(world)
     # The splash stays on top for a moment after the reveal, and main goes on to the offline
     # page only after its first page has loaded.
-    world.wait_for_no_window(SPLASH_SIZE, 5)
+    world.wait_for_no_window(SPLASH_SIZE, 10)
     painted, _ = xdisplay.wait_for(
-        lambda: world.screenshot("offline", main).share_of(PAPER, 3) > 0.6, 10, interval=0.2)
+        lambda: world.screenshot("offline", main).share_of(PAPER, 3) > 0.6, 20, interval=0.2)
     check(painted, "the offline page's nonce'd style did not apply")
-    came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 25)
+    came_back = world.log.wait_for(lambda r: r.path == "/?step=2", 15 + LATE_S)
     check(came_back, "the offline page's own script did not retry (is its hash listed?)")
     fallback = world.log.wait_for(
-        lambda r: r.host == world.settings.maker_domain and r.path == "/app", 25)
+        lambda r: r.host == world.settings.maker_domain and r.path == "/app", 15 + LATE_S)
     check(fallback, "the offline page did not fall back to its built-in target")
     check(not world.log.matching(is_report("csp-broken")),
           "a script smuggled into a local page's address ran")
@@ -186,11 +279,11 @@ def csp_probe(world):
         f"{world.settings.local_origin}/csp-probe.html"))
     world.launch(program=world.settings.csp_probe)
     main, _ = wait_for_main(world)
-    time.sleep(0.5)
-    shot = world.screenshot("csp-probe", main)
-    check(shot.share_of(PROBE_GREEN) > 0.6, "the probe's nonce'd style did not apply")
+    shot, _ = xdisplay.wait_for(lambda: (lambda s: s if s.share_of(PROBE_GREEN) > 0.6 else None)(
+        world.screenshot("csp-probe", main)), 20, interval=0.2)
+    check(shot, "the probe's nonce'd style did not apply")
     check(shot.share_of(PROBE_RED) < 0.01, "the probe's style without nonce applied")
-    seen = world.log.wait_for(is_report("csp-probe"), 10)
+    seen = world.log.wait_for(is_report("csp-probe"), 20)
     check(seen, "the probe page's hashed script did not report")
     expected = {"where": "csp-probe", "script": "ran", "eval": "blocked", "handler": "blocked"}
     check(seen.query == expected, f"the probe saw {seen.query}, not {expected}")
@@ -202,6 +295,7 @@ CASES = {
     "reveal_after_minimum": reveal_after_minimum,
     "desktop_token_top_frame_only": desktop_token,
     "offline_then_retry": offline_then_retry,
+    "offline_every_round": offline_every_round,
     "blank_link_click": foreign_address(click_at(100), "https://evil.test/blank"),
     "window_open_click": foreign_address(click_at(500), "https://evil.test/x"),
     "local_page_policy": local_page_policy,

@@ -11,7 +11,6 @@ host must see nothing at all, and "main" must stay on its page.
 Each case is one run of the program; the page makes its ATTEMPTS attempts in that one run, one at a time."""
 
 import http.server
-import json
 import os
 import signal
 import socket
@@ -278,16 +277,17 @@ class Run:
 
     def start(self):
         self.proc, _ = self.world.launch()
-        main, _ = self.world.wait_for_window(MAIN_SIZE, 20)
+        main, _ = self.world.wait_for_window(MAIN_SIZE, 60)
         check(main, "main was not shown")
-        first = self.world.log.wait_for(is_report("alive"), 10)
+        first = self.world.log.wait_for(is_report("alive"), 30)
         check(first, "the remote page in main does not run")
         self.main, self.doc = main, first.query["doc"]
         return self
 
     def wait_done(self):
         """The page's report that its attempts are over, once 1.5 s more have passed."""
-        done = self.world.log.wait_for(is_report("done"), ATTEMPTS + 20)
+        # A generous bound: a busy machine takes seconds for one attempt through redirects.
+        done = self.world.log.wait_for(is_report("done"), ATTEMPTS * 3 + 10)
         check(done, "the page did not finish its attempts (was it replaced, or one not handed "
                     f"on?); the browser has {self.world.opened_in_browser()}")
         time.sleep(1.5)

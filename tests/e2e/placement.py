@@ -96,6 +96,17 @@ def set_monitors(world, second):
     check(done, f"xrandr did not give {want} monitors: {x(world, 'xrandr', '--listmonitors')}")
 
 
+def set_big_monitor(world):
+    """One 3840x2160 monitor: room for main at scale 2 (its minimum is 2200x1400 pixels)."""
+    x(world, "xrandr", "--newmode", "3840x2160", "712.75", "3840", "4160", "4576", "5312",
+      "2160", "2163", "2168", "2237", "-hsync", "+vsync")
+    x(world, "xrandr", "--addmode", "DUMMY0", "3840x2160")
+    x(world, "xrandr", "--output", "DUMMY0", "--mode", "3840x2160", "--pos", "0x0")
+    done, _ = xdisplay.wait_for(
+        lambda: "3840/" in x(world, "xrandr", "--listmonitors"), 5)
+    check(done, f"no 3840x2160 monitor: {x(world, 'xrandr', '--listmonitors')}")
+
+
 def frame_extents(world, window):
     text = x(world, "xprop", "-id", str(window.id), "_NET_FRAME_EXTENTS")
     numbers = [int(n) for n in re.findall(r"\d+", text.split("=")[-1])] if "=" in text else []
@@ -114,7 +125,10 @@ def maximized(world, window):
 
 
 def find_main(world):
-    return next((w for w in world.mapped() if w.size != SPLASH_SIZE), None)
+    """The mapped window that is not the splash (at the scale the program runs with)."""
+    scale = getattr(world, "scale", 1)
+    splash = (SPLASH_SIZE[0] * scale, SPLASH_SIZE[1] * scale)
+    return next((w for w in world.mapped() if w.size != splash), None)
 
 
 def wait_for_main(world, timeout=BOOT_TIMEOUT_S):
@@ -135,6 +149,7 @@ def settle(world, predicate, timeout=5):
         return main if main and predicate(main) else None
 
     main, _ = xdisplay.wait_for(look, timeout)
+    check(main or seen[0], f"main is gone; windows: {xdisplay.windows(world.display)}")
     return main or seen[0]
 
 
@@ -237,14 +252,15 @@ def first_run_writes_the_centred_window(world):
         check(not f.read().endswith(b"\n"), "the file ends with a line feed")
 
 
-def reopens_where_it_was_left(world, env=None, screen=xdisplay.SCREEN_SIZE):
+def reopens_where_it_was_left(world, env=None):
+    scale = int((env or {}).get("GDK_SCALE", "1"))
+    world.scale = scale
+    slack = scale - 1
+    size = (1150 * scale, 730 * scale)
     start_openbox(world)
     serve(world)
     proc = run(world, "first", env)
     main = wait_for_main(world)
-    scale = int((env or {}).get("GDK_SCALE", "1"))
-    slack = scale - 1
-    size = (1150 * scale, 730 * scale)
     x(world, "xdotool", "windowsize", str(main.id), str(size[0]), str(size[1]))
     x(world, "xdotool", "windowmove", str(main.id), str(40 * scale), str(30 * scale))
     main = settle(world, lambda m: m.size == size and m.x < 200 * scale)
@@ -265,8 +281,10 @@ def reopens_where_it_was_left(world, env=None, screen=xdisplay.SCREEN_SIZE):
 
 def reopens_where_it_was_left_at_scale_2(world):
     # Physical pixels: what scale 2 saves, scale 1 shows at the same place and size.
+    set_big_monitor(world)
     reopens_where_it_was_left(world, env={"GDK_SCALE": "2"})
     saved = read_table(world)["main"]
+    world.scale = 1
     proc = run(world, "third", {"GDK_SCALE": "1"})
     main = wait_for_main(world)
     main = settle(world, lambda m: outer(world, m) == (saved["x"], saved["y"]))
@@ -376,6 +394,21 @@ def sigterm_writes_and_kill_keeps(world):
         check(f.read() == after_term, "kill -9 changed the file")
 
 
+def hangup_and_interrupt_end_in_order(world):
+    """A desktop session ends a program with SIGHUP or SIGINT as well: each writes the file."""
+    for sig in (signal.SIGHUP, signal.SIGINT):
+        if os.path.exists(state_path(world)):
+            os.remove(state_path(world))
+        proc = run(world, sig.name)
+        # The splash is shown from inside the event loop, after the handlers were installed.
+        splash, _ = world.wait_for_window(SPLASH_SIZE, BOOT_TIMEOUT_S)
+        check(splash, "the splash was not shown")
+        os.kill(proc.pid, sig)
+        status = proc.wait(timeout=15)
+        check(status == 0, f"{sig.name} ended the program with status {status}")
+        check("main" in read_table(world), f"{sig.name}: no record of main written")
+
+
 def kills_during_writes_never_damage_the_file(world):
     # A big table makes each write long enough for a kill to land in its middle.
     table = {f"window-{i:05d}": record(i, i, -i, i, (i, -i)) for i in range(4000)}
@@ -424,9 +457,10 @@ CASES = {
     "placement_damaged_file": a_damaged_file_gives_the_default_placement,
     "placement_impossible_sizes": sizes_the_window_system_cannot_take,
     "placement_sigterm_and_kill": sigterm_writes_and_kill_keeps,
+    "placement_hangup_and_interrupt": hangup_and_interrupt_end_in_order,
     "placement_kills_during_writes": kills_during_writes_never_damage_the_file,
 }
-ON_XORG = {"placement_monitor_removed"}
+ON_XORG = {"placement_monitor_removed", "placement_reopens_scale_2"}
 
 
 def main():

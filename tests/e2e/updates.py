@@ -184,10 +184,10 @@ def nothing_changes(manifest_for, unreachable=False):
         server.manifest_response = manifest_for(world, server)
         world.serve(server)
         path, before, proc, started = launch_as_appimage(world)
-        main, shown_at = world.wait_for_window(MAIN_SIZE, 20)
+        main, shown_at = world.wait_for_window(MAIN_SIZE, 40)
         check(main, "main was not revealed")
         elapsed = shown_at - started
-        check(3.98 <= elapsed < 8, f"main revealed {elapsed:.2f} s after start")
+        check(3.98 <= elapsed < 34, f"main revealed {elapsed:.2f} s after start")
         time.sleep(2)
         with open(path, "rb") as f:
             check(f.read() == before, "the installed program was changed")

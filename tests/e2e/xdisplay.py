@@ -134,8 +134,9 @@ def screenshot(display, window=None, save_as=None):
     """Grabs the screen (or one window) as PPM through ImageMagick's import."""
     target = str(window.id) if window else "root"
     env = dict(os.environ, DISPLAY=display)
-    ppm = subprocess.run(["import", "-window", target, "-depth", "8", "ppm:-"], env=env, capture_output=True,
-                         check=True).stdout
+    # import waits for a click to choose a window when the one named is gone: never wait long.
+    ppm = subprocess.run(["import", "-window", target, "-depth", "8", "ppm:-"], env=env,
+                         capture_output=True, check=True, timeout=30).stdout
     if save_as:
         with open(save_as, "wb") as f:
             f.write(ppm)

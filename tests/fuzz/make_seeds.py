@@ -171,6 +171,10 @@ def zip_seeds():
         for name, entries in ZIPS.items():
             seeds.append((name + ".zip", zip_bytes(entries)))
     seeds.append(("commented.zip", zip_bytes([stored("setup.exe", EXE)], b"a comment")))
+    # Lists of names, which the target writes into an archive itself.
+    seeds.append(("names-folders", b"setup.exe\nsub/\nsub/data.bin\nsub/deeper/f.txt\nreadme.txt"))
+    seeds.append(("names-installers", b"c.exe\nb.msi\na.exe\nSETUP.EXE\npkg.MSI"))
+    seeds.append(("names-hostile", b"a.txt\n../evil.exe\n/tmp/evil.exe\nC:evil.exe\n..\\evil.exe"))
     return seeds
 
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -106,10 +107,52 @@ void check_installer(const InstallerFile& installer) {
         finding("not an installer at the top of the output folder", installer.path);
 }
 
+// An input that is not a ZIP archive lists entry names, one a line, for an archive written here
+// with the names exactly as given: the fuzzer then changes names without having to keep the two
+// copies of each name in an archive alike.
+std::string archive_of_names(std::string_view names) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* z = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    if (z) zip_source_keep(buffer);  // for reading the archive after zip_close
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; z && at < names.size() && lines.size() < 64;) {
+        std::size_t nl = std::min(names.find('\n', at), names.size());
+        lines.emplace_back(names.substr(at, nl - at));
+        at = nl + 1;
+    }
+    for (const auto& name : lines) {
+        if (name.ends_with('/')) {
+            zip_dir_add(z, name.c_str(), ZIP_FL_ENC_RAW);
+        } else if (zip_source_t* file = zip_source_buffer(z, "MZ", 2, 0)) {
+            zip_int64_t index = zip_file_add(z, name.c_str(), file, ZIP_FL_ENC_RAW);
+            if (index < 0)
+                zip_source_free(file);
+            else
+                zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        }
+    }
+    std::string archive;
+    bool closed = z && zip_close(z) == 0;
+    if (z && !closed) zip_discard(z);
+    if (closed && zip_source_open(buffer) == 0) {
+        char chunk[4096];
+        for (zip_int64_t n; (n = zip_source_read(buffer, chunk, sizeof chunk)) > 0;)
+            archive.append(chunk, static_cast<std::size_t>(n));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return archive;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view archive(reinterpret_cast<const char*>(data), size);
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string written = input.starts_with("PK") ? std::string() : archive_of_names(input);
+    std::string_view archive = input.starts_with("PK") ? input : std::string_view(written);
     auto watched = free_places_outside(archive);
     if (extract_stored_zip(archive, tree().out)) {
         if (auto installer = find_installer(tree().out)) check_installer(*installer);

@@ -37,6 +37,8 @@ const cases = [
   ["?to=https%3A%2F%2Fapp.bremholt.com%2Fx%3Fa%3Db", "https://app.bremholt.com/x?a=b"],
   ["?to=https://a.example/&to=https://b.example/", "https://a.example/"],
   ["?to=+https://a.example/", "https://a.example/"],
+  // As the shell escapes an address that failed to load.
+  ["?to=https://app.bremholt.com/x?a=1%26b=2%2B3%2520%23top", "https://app.bremholt.com/x?a=1&b=2+3%20#top"],
   ["", defaultTarget],
   ["?to=", defaultTarget],
   ["?other=https://a.example/", defaultTarget],

@@ -101,6 +101,9 @@ void build_world(GtkWorld& world) {
     set_page_load_handler(builder, [&world](const Webview& view, const PageLoadNotice& notice) {
         world.loads.push_back({view.label, notice.url, notice.phase});
     });
+    set_load_failed_handler(builder, [&world](const Webview& view, const LoadFailedNotice& n) {
+        world.failed_loads.emplace_back(view.label, n.url);
+    });
     auto app = build_app(std::move(builder), std::move(*context));
     if (!app) return void(world.setup_failure = app.error().message);
     world.app = *app;
@@ -139,6 +142,14 @@ int count_loads(std::string_view label, std::string_view url, LoadPhase phase) {
         if (load.label == label && load.url == url && load.phase == phase) ++count;
     }
     return count;
+}
+
+std::vector<std::string> failed_loads_of(std::string_view label) {
+    std::vector<std::string> urls;
+    for (const auto& [failed_label, url] : gtk_world().failed_loads) {
+        if (failed_label == label) urls.push_back(url);
+    }
+    return urls;
 }
 
 bool saw_load(std::string_view label, std::string_view url, LoadPhase phase) {

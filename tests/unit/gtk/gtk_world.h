@@ -22,6 +22,8 @@ struct GtkWorld {
     std::shared_ptr<LoopbackHttp> http;
     std::filesystem::path folder;
     std::vector<RecordedLoad> loads;  // event-loop thread only
+    // Label and address of every load-failed notice; event-loop thread only.
+    std::vector<std::pair<std::string, std::string>> failed_loads;
 };
 
 GtkWorld& gtk_world();
@@ -33,6 +35,7 @@ void pump_for(double seconds);
 
 bool saw_load(std::string_view label, std::string_view url, LoadPhase phase);
 int count_loads(std::string_view label, std::string_view url, LoadPhase phase);
+std::vector<std::string> failed_loads_of(std::string_view label);
 // The addresses the stand-in for xdg-open was given, in order.
 std::vector<std::string> opened_externally();
 

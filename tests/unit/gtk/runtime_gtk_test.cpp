@@ -47,7 +47,7 @@ TEST_F(GtkRuntimeTest, LocalPageRunsOnlyItsOwnScriptAndStyle) {
     close_test_window(window);
 }
 
-TEST_F(GtkRuntimeTest, FailedLoadSendsNoFinishedNotice) {
+TEST_F(GtkRuntimeTest, FailedLoadSendsOneFailedNoticeAndNoFinishedOne) {
     auto down = "http://127.0.0.1:" + std::to_string(refused_port()) + "/down";
     auto window = open_test_window("failing", http("/plain"));
     ASSERT_TRUE(navigate_window(window, *parse_url(down)));
@@ -59,6 +59,7 @@ TEST_F(GtkRuntimeTest, FailedLoadSendsNoFinishedNotice) {
     EXPECT_EQ(count_loads("failing", down, LoadPhase::Started), 1);
     EXPECT_EQ(count_loads("failing", down, LoadPhase::Finished), 0);
     EXPECT_EQ(count_loads("failing", "", LoadPhase::Finished), 0);
+    EXPECT_EQ(failed_loads_of("failing"), std::vector<std::string>{down});
     close_test_window(window);
 }
 
@@ -74,6 +75,7 @@ TEST_F(GtkRuntimeTest, NavigationHandlerDecidesTopFramePagesOnly) {
     pump_for(1);
     EXPECT_EQ(decided, (std::vector<std::string>{"/with-frame", "/refused-page"}));
     EXPECT_FALSE(saw_load("policed", http("/refused-page"), LoadPhase::Finished));
+    EXPECT_TRUE(failed_loads_of("policed").empty());
     close_test_window(window);
 }
 

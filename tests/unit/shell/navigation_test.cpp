@@ -110,11 +110,12 @@ std::vector<NavCase> address_table() {
         refused("https://" + idp_a.substr(1) + "/"),
         refused("https://x." + signin + "/"),
         {"HTTPS://EXAMPLE.ORG:443/P", false, "https://example.org/P"},
-        // The engine accepts these; the URL parser does not: refused, and nothing opens.
-        {"https://xn--x43d.evil.example/", false, ""},
-        {"HTTPS://XN--X43D.EVIL.EXAMPLE/", false, ""},
+        {"HTTPS://XN--X43D.EVIL.EXAMPLE/", false, "https://xn--x43d.evil.example/"},
+        // Web addresses the URL parser rejects: refused, and nothing opens.
+        {"https://a\u2488b.test/", false, ""},
         {"http://exa%00mple.test/", false, ""},
         {"https://a<b.test/", false, ""},
+        {"https://1.2.3.4.5/", false, ""},
     };
 }
 
