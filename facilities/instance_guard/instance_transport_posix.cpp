@@ -1,43 +1,24 @@
 #include "instance_transport_posix.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "handoff_receiver_posix.h"
 #include "utf8_text.h"
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds ACCEPT_BACKOFF{100};
-
-// Shared between the accept thread and the closures it posts to the event loop.
-struct ReceiverState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stopping = false;
-    std::uint64_t handled = 0;
-    uid_t uid = 0;
-    HandoffSink sink;
-    EventLoopPost post;
-};
 
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
@@ -63,11 +44,6 @@ std::string frame_message(std::string_view message) {
     return frame;
 }
 
-std::uint32_t get32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -78,114 +54,16 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Reads exactly `size` bytes unless the deadline passes, the peer closes or `wake` fires.
-bool read_exact(int fd, int wake, unsigned char* out, std::size_t size,
-                SteadyClock::time_point deadline) {
-    while (size > 0) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0) return false;
-        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {wake, POLLIN, 0}}};
-        int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || fds[1].revents != 0) return false;
-        ssize_t n = read(fd, out, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool peer_is_user(int fd, uid_t uid) {
-    ucred cred{};
-    socklen_t length = sizeof(cred);
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return false;
-    return cred.uid == uid;
-}
-
-// Runs the sink on the event-loop thread and waits for it. False when the receiver is being
-// released before the sink could run.
-bool deliver_on_event_loop(const std::shared_ptr<ReceiverState>& state, HandoffMessage message,
-                           std::uint64_t ticket) {
-    state->post([state, message = std::move(message), ticket]() mutable {
-        bool stopping = false;
-        {
-            std::lock_guard lock(state->mutex);
-            stopping = state->stopping;
-        }
-        if (!stopping) state->sink(std::move(message));
-        std::lock_guard lock(state->mutex);
-        state->handled = ticket;
-        state->changed.notify_all();
-    });
-    std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return state->handled >= ticket || state->stopping; });
-    return state->handled >= ticket;
-}
-
-void serve_connection(int fd, int wake, const std::shared_ptr<ReceiverState>& state,
-                      std::uint64_t ticket) {
-    if (!peer_is_user(fd, state->uid)) return;
-    auto deadline = SteadyClock::now() + HANDOFF_READ_TIMEOUT;
-    std::array<unsigned char, 8> header{};
-    if (!read_exact(fd, wake, header.data(), header.size(), deadline)) return;
-    if (get32(header.data()) == HANDOFF_TAG) {
-        std::uint32_t length = get32(header.data() + 4);
-        if (length > HANDOFF_MAX_BYTES) return;
-        std::vector<unsigned char> bytes(length);
-        if (!read_exact(fd, wake, bytes.data(), bytes.size(), deadline)) return;
-        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!deliver_on_event_loop(state, decode_handoff(text), ticket)) return;
-    }
-    write_all(fd, "\x01");
-}
-
-void accept_loop(int listen_fd, int wake, std::shared_ptr<ReceiverState> state) {
-    std::uint64_t ticket = 0;
-    for (;;) {
-        std::array<pollfd, 2> fds{{{listen_fd, POLLIN, 0}, {wake, POLLIN, 0}}};
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            // Out of descriptors: the connection stays queued, so do not spin on it.
-            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(ACCEPT_BACKOFF);
-            continue;
-        }
-        serve_connection(fd, wake, state, ++ticket);
-        close(fd);
-    }
-}
-
 }  // namespace
 
 struct InstanceHold {
     int lock_fd = -1;
     int listen_fd = -1;
-    int wake_read = -1;
-    int wake_write = -1;
     std::string socket_file;
-    std::shared_ptr<ReceiverState> receiver;
-    std::thread acceptor;
+    std::unique_ptr<HandoffReceiver> receiver;
 
     ~InstanceHold() {
-        if (acceptor.joinable()) {
-            {
-                std::lock_guard lock(receiver->mutex);
-                receiver->stopping = true;
-            }
-            receiver->changed.notify_all();
-            [[maybe_unused]] auto n = write(wake_write, "x", 1);
-            acceptor.join();
-        }
-        if (receiver) receiver->sink = nullptr;
-        close_fd(wake_read);
-        close_fd(wake_write);
+        receiver.reset();
         if (listen_fd >= 0) unlink(socket_file.c_str());
         close_fd(listen_fd);
         close_fd(lock_fd);
@@ -202,7 +80,7 @@ Result<int> listen_on(const std::string& socket_file) {
     if (fd < 0) return std::unexpected(errno_error("socket"));
     unlink(socket_file.c_str());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
-        listen(fd, 16) != 0) {
+        listen(fd, static_cast<int>(HANDOFF_MAX_CONNECTIONS)) != 0) {
         auto error = errno_error("bind " + socket_file);
         close(fd);
         return std::unexpected(error);
@@ -216,19 +94,13 @@ void start_receiver(InstanceHold& hold, uid_t uid, HandoffSink sink, EventLoopPo
     auto fd = listen_on(hold.socket_file);
     if (!fd) return;
     hold.listen_fd = *fd;
-    std::array<int, 2> wake{};
-    if (pipe2(wake.data(), O_CLOEXEC) != 0) return;
-    hold.wake_read = wake[0];
-    hold.wake_write = wake[1];
-    hold.receiver = std::make_shared<ReceiverState>();
-    hold.receiver->uid = uid;
-    hold.receiver->sink = std::move(sink);
-    hold.receiver->post = std::move(post);
-    try {
-        hold.acceptor = std::thread(accept_loop, hold.listen_fd, hold.wake_read, hold.receiver);
-    } catch (const std::system_error&) {
-        hold.receiver.reset();
+    auto receiver = start_handoff_receiver(hold.listen_fd, uid, std::move(sink), std::move(post));
+    if (receiver) {
+        hold.receiver = std::move(*receiver);
+        return;
     }
+    unlink(hold.socket_file.c_str());
+    close_fd(hold.listen_fd);
 }
 
 }  // namespace

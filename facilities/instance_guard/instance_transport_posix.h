@@ -21,14 +21,17 @@
 inline constexpr std::size_t HANDOFF_MAX_BYTES = 1024 * 1024;
 // How long the receiver waits for a connected sender's bytes before dropping it.
 inline constexpr std::chrono::milliseconds HANDOFF_READ_TIMEOUT{5000};
+// Connections the receiver keeps open at once; at the bound the oldest that is still being
+// read is closed for a new one.
+inline constexpr std::size_t HANDOFF_MAX_CONNECTIONS = 64;
 
 // Runs once per process on the event-loop thread. With the lock free it takes it, replaces
-// whatever socket a crashed instance left and listens on a thread of its own; each received
-// message goes through `post` to the event-loop thread, one at a time, and reaches `sink`
-// there. With the lock held it sends `message` to the socket and waits for the answer
-// (Sender), or, when nothing accepts the connection, returns Independent. An error means no
-// lock could be had at all (unusable folder or lock file); the caller runs as a first
-// instance that receives nothing.
+// whatever socket a crashed instance left and listens on a thread of its own, which reads all
+// open connections at once; each complete message goes through `post` to the event-loop
+// thread, one at a time in the order they completed, and reaches `sink` there. With the lock held
+// it sends `message` to the socket and waits for the answer (Sender), or, when nothing accepts the
+// connection, returns Independent. An error means no lock could be had at all (unusable folder or
+// lock file); the caller runs as a first instance that receives nothing.
 Result<InstanceClaim> claim_instance_posix(const InstancePaths& paths, uid_t uid,
                                            std::string_view message, HandoffSink sink,
                                            EventLoopPost post);

@@ -6,7 +6,7 @@
 namespace {
 
 struct Download {
-    std::string bytes;
+    PackageBuffer bytes;
     std::optional<std::uint64_t> total;
     std::uint64_t limit;
 };
@@ -16,8 +16,7 @@ Result<void> accept_head(Download& d, long status, std::optional<std::uint64_t> 
         return fail("the package download answered " + std::to_string(status));
     if (length && *length > d.limit) return fail("the package is larger than the allowed size");
     d.total = length;
-    // A known length is allocated once, so the buffer never holds two copies while it grows.
-    if (length) d.bytes.reserve(*length);
+    if (length) return d.bytes.reserve(*length);
     return {};
 }
 
@@ -31,21 +30,21 @@ Result<MinisignVerifier> verifier_for(const UpdateOffer& offer) {
 
 }  // namespace
 
-Result<std::string> download_verified_package(const UpdateOffer& offer,
-                                              const ChunkCallback& on_chunk,
-                                              const FinishedCallback& on_finished) {
+Result<PackageBuffer> download_verified_package(const UpdateOffer& offer,
+                                                const ChunkCallback& on_chunk,
+                                                const FinishedCallback& on_finished) {
     auto verifier = verifier_for(offer);
     if (!verifier) return std::unexpected(verifier.error());
     HttpRequest request =
         updater_request(offer.settings, offer.env, offer.download_url, "application/octet-stream");
-    Download d{{}, std::nullopt, offer.env.max_package_bytes};
+    Download d{PackageBuffer(), std::nullopt, offer.env.max_package_bytes};
     auto head = [&d](long status, std::optional<std::uint64_t> length) {
         return accept_head(d, status, length);
     };
     auto chunk = [&](std::string_view piece) -> Result<void> {
         if (d.bytes.size() + piece.size() > d.limit)
             return fail("the package is larger than the allowed size");
-        d.bytes += piece;
+        if (auto stored = d.bytes.append(piece); !stored) return stored;
         minisign_update(*verifier, piece);
         if (on_chunk) on_chunk(piece.size(), d.total);
         return {};
@@ -53,7 +52,8 @@ Result<std::string> download_verified_package(const UpdateOffer& offer,
     auto status = http_get(request, head, chunk);
     if (!status) return fail("the package download failed: " + status.error().message);
     if (on_finished) on_finished();
-    if (auto ok = minisign_finish(*verifier, d.bytes); !ok) return std::unexpected(ok.error());
+    if (auto ok = minisign_finish(*verifier, d.bytes.view()); !ok)
+        return std::unexpected(ok.error());
     return std::move(d.bytes);
 }
 
@@ -69,7 +69,8 @@ Result<void> updater_download_and_install(const UpdateOffer& offer, const ChunkC
                            offer.settings.windows.installer_args,
                            env.process_args,
                            env.package_kind,
+                           env.executable_path,
                            env.environment,
                            env.hooks};
-    return install_package(*package, request);
+    return install_package(package->view(), request);
 }

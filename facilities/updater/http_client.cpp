@@ -84,8 +84,9 @@ void set_options(CURL* c, const HttpRequest& request, curl_slist* headers,
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    const char* schemes = request.schemes == AllowedSchemes::HttpsOnly ? "https" : "http,https";
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, request.tls.peer == PeerCheck::On ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, request.tls.host == HostCheck::On ? 2L : 0L);
     curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);

@@ -23,6 +23,9 @@ struct TlsChecks {
     HostCheck host = HostCheck::On;
 };
 
+// Which schemes the request and each redirect hop may use.
+enum class AllowedSchemes { HttpAndHttps, HttpsOnly };
+
 struct HttpRequest {
     std::string url;
     HttpHeaders headers;
@@ -30,6 +33,7 @@ struct HttpRequest {
     TlsChecks tls;
     EnvMap environment;                  // proxies are chosen from it, never from the process
     std::optional<std::string> ca_file;  // extra trust anchor; only tests set it
+    AllowedSchemes schemes = AllowedSchemes::HttpAndHttps;
 };
 
 // Called once with the final response's status and its Content-Length when that is a plain
@@ -47,8 +51,9 @@ struct HttpError {
     std::string message;
 };
 
-// Verified TLS, redirects (http and https only) followed up to 10, HTTP/1.1, no time limit.
-// Returns the final status once the body has ended.
+// Verified TLS, redirects followed up to 10, HTTP/1.1, no time limit. A hop to a scheme that
+// `request.schemes` does not allow is a Request failure. Returns the final status once the body
+// has ended.
 std::expected<long, HttpError> http_get(const HttpRequest& request, const HeadSink& on_head,
                                         const ChunkSink& on_chunk);
 

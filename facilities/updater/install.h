@@ -29,6 +29,7 @@ struct InstallRequest {
     std::vector<std::string> installer_args;
     std::vector<std::string> process_args;  // program path first
     PackageKind running_kind = PackageKind::Unknown;
+    std::filesystem::path executable_path;  // the running program's file (/proc/self/exe)
     EnvMap environment;
     InstallHooks hooks;
     SuffixSource draw_suffix = random_folder_suffix;
@@ -70,5 +71,7 @@ InstallerCommand installer_command(const InstallerFile& installer, const Install
 
 // The platform's installation of a verified package. Windows: starts the installer and ends the
 // process through the exit hook, or returns the error with the windows shown again. Linux:
-// replaces a running AppImage and returns normally; any other package is an error.
+// replaces the running AppImage and returns normally. The program runs as one only when it was
+// packaged as an AppImage, APPDIR is set, the executable lies inside APPDIR and APPIMAGE names
+// a regular file; any other installation or package is an error and nothing is written.
 [[nodiscard]] Result<void> install_package(std::string_view package, const InstallRequest& request);

@@ -2,27 +2,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "install.h"
 
 namespace {
 
-// The running program is an AppImage when the packager said so and APPIMAGE names an existing
-// file by an absolute path; an APPIMAGE inherited from another program alone is not enough.
-Result<std::filesystem::path> running_appimage(const InstallRequest& request) {
-    auto it = request.environment.find("APPIMAGE");
-    if (request.running_kind != PackageKind::AppImage || it == request.environment.end()) {
-        return fail("the running program is not an AppImage");
-    }
-    std::filesystem::path path(it->second);
+std::optional<std::string> variable(const InstallRequest& request, const char* name) {
+    auto it = request.environment.find(name);
+    if (it == request.environment.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+// Both canonical: every component of `folder` starts `path`.
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto [f, p] = std::ranges::mismatch(folder, path);
+    return f == folder.end() && p != path.end();
+}
+
+// An AppImage sets APPDIR and APPIMAGE for everything it starts, so inherited ones alone would
+// name another program's file. The running one executes from inside its own APPDIR mount.
+std::optional<std::filesystem::path> running_appimage(const InstallRequest& request) {
+    auto appdir = variable(request, "APPDIR");
+    auto appimage = variable(request, "APPIMAGE");
+    if (request.running_kind != PackageKind::AppImage || !appdir || !appimage) return std::nullopt;
     std::error_code ec;
-    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) {
-        return fail("APPIMAGE does not name the running file: " + it->second);
-    }
+    auto folder = std::filesystem::canonical(*appdir, ec);
+    if (ec) return std::nullopt;
+    auto program = std::filesystem::canonical(request.executable_path, ec);
+    if (ec || !lies_inside(program, folder)) return std::nullopt;
+    std::filesystem::path path(*appimage);
+    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     auto target = std::filesystem::canonical(path, ec);
-    if (ec) return fail("cannot resolve " + it->second + ": " + ec.message());
+    if (ec) return std::nullopt;
     return target;
 }
 
@@ -61,10 +76,8 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
 Result<void> install_package(std::string_view package, const InstallRequest& request) {
     auto format = recognise_package(package);
     if (!format) return std::unexpected(format.error());
-    if (*format != PackageFormat::AppImage)
-        return fail("this package kind cannot be installed on Linux");
     auto target = running_appimage(request);
-    if (!target)
-        return fail("this package kind cannot be installed on Linux: " + target.error().message);
+    if (*format != PackageFormat::AppImage || !target)
+        return fail("this package kind cannot be installed on Linux");
     return replace_file(*target, package);
 }

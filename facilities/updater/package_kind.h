@@ -7,8 +7,9 @@
 
 enum class PackageKind { Deb, Rpm, AppImage, Msi, Nsis, Unknown };
 
-// The packager finds the marker by this prefix followed by one of the five codes (the prefix
-// alone also appears in the program's constants) and overwrites the code.
+// The packager finds the marker by this prefix followed by one of the five codes or by "---",
+// the code of a plain build, whose kind is Unknown (the prefix alone also appears in the
+// program's constants), and overwrites the code.
 inline constexpr std::string_view PACKAGE_KIND_MARKER_PREFIX = "__CORVEL_PACKAGE_KIND__:";
 inline constexpr std::size_t PACKAGE_KIND_MARKER_SIZE = 27;
 

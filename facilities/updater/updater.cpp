@@ -12,6 +12,9 @@ bool is_success(long status) {
 ManifestFetcher manifest_fetcher(const UpdateClient& client) {
     return [&client](const std::string& url) -> std::expected<FetchedBody, HttpError> {
         HttpRequest request = updater_request(client.settings, client.env, url, "application/json");
+        // The endpoints had to be https; a redirect must not lead the check anywhere else.
+        if (!client.settings.insecure_transport_allowed)
+            request.schemes = AllowedSchemes::HttpsOnly;
         FetchedBody fetched;
         const std::uint64_t limit = client.env.max_package_bytes;
         auto on_head = [&fetched](long status, std::optional<std::uint64_t>) -> Result<void> {

@@ -1,34 +1,48 @@
 #!/usr/bin/env python3
 """End-to-end tests of the update check at start-up, against a local update server: an offer
 of 0.5.1 installs the AppImage package over the file that APPIMAGE names and restarts the
-program; an unreachable server, a 404, an invalid manifest, an older version and a bad
-signature change nothing, and the boot goes on.
+program; an unreachable server, a 404, an invalid manifest, a manifest redirected to plain
+http, an older version, a bad signature, and APPIMAGE and APPDIR inherited from another
+AppImage change nothing, and the boot goes on. Each of those shows how far the update got: the
+manifest was asked for, and the package fetched (then refused) or never asked for.
 
     updates.py CASE --program PATH ... --update-endpoint URL --update-key MINISIGN_SECRET_KEY"""
 
 import base64
 import json
 import os
-import shutil
+import socket
+import struct
 import subprocess
+import threading
 import time
 import urllib.parse
 
 import harness
 import pages
+import sandbox
 import xdisplay
 from harness import MAIN_SIZE, SPLASH_SIZE, check
 from remote_app import Response
 
 PLATFORM = "linux-x86_64"
 PACKAGE_MARK = b"\ncorvel e2e package 0.5.1\n"
+KIND_MARKER = b"__CORVEL_PACKAGE_KIND__:"
+
+
+def packaged_program(world):
+    """The program as the AppImage packaging leaves it: the package kind marker of the build
+    ("---", none) overwritten with "APP"."""
+    with open(world.settings.program, "rb") as f:
+        program = f.read()
+    check(program.count(KIND_MARKER + b"---") == 1, "no single package kind marker to patch")
+    return program.replace(KIND_MARKER + b"---", KIND_MARKER + b"APP")
 
 
 def make_package(world):
-    """A package the updater takes for an AppImage: the program itself with the AppImage
+    """A package the updater takes for an AppImage: the packaged program with the AppImage
     magic in the ELF padding (where real AppImages keep it), and a mark at the end."""
-    with open(world.settings.program, "rb") as f:
-        program = bytearray(f.read())
+    program = bytearray(packaged_program(world))
     program[8:11] = b"AI\x02"
     return bytes(program) + PACKAGE_MARK
 
@@ -76,21 +90,64 @@ class UpdateServer:
         return None
 
 
-def installed_copy(world):
-    """A copy of the program for APPIMAGE to name; the launch runs that copy."""
-    folder = f"{world.dir}/Applications"
-    os.makedirs(folder, exist_ok=True)
-    path = f"{folder}/Corvel.AppImage"
-    shutil.copy2(world.settings.program, path)
+def write_program(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, 0o755)
     return path
 
 
+def installed_appimage(world):
+    """A running AppImage as its runtime sets it up: the AppImage file (APPIMAGE) and its
+    mount (APPDIR) with the program inside, which is what runs. Returns (program, environment,
+    the AppImage file)."""
+    program = packaged_program(world)
+    appimage = write_program(f"{world.dir}/Applications/Corvel.AppImage", program)
+    mount = f"{world.dir}/mnt/.mount_Corvel"
+    inside = write_program(f"{mount}/usr/bin/vizuvoziv-desktop", program)
+    return inside, {"APPIMAGE": appimage, "APPDIR": mount}, appimage
+
+
 def launch_as_appimage(world):
-    path = installed_copy(world)
+    program, env, path = installed_appimage(world)
     with open(path, "rb") as f:
         before = f.read()
-    proc, started = world.launch(env={"APPIMAGE": path}, program=path)
+    proc, started = world.launch(env=env, program=program)
     return path, before, proc, started
+
+
+def launch_under_another_appimage(world):
+    """The packaged program started by another AppImage (a launcher, a file manager), so it
+    inherits that one's APPIMAGE and APPDIR but runs from elsewhere."""
+    program = write_program(f"{world.dir}/opt/corvel/vizuvoziv-desktop", packaged_program(world))
+    other = write_program(f"{world.dir}/Applications/Launcher.AppImage", b"another program")
+    mount = f"{world.dir}/mnt/.mount_Launcher"
+    write_program(f"{mount}/usr/bin/launcher", b"another program")
+    proc, started = world.launch(env={"APPIMAGE": other, "APPDIR": mount}, program=program)
+    return other, b"another program", proc, started
+
+
+class ConnectionCounter:
+    """A TCP listener that counts the connections made to it: it answers each with `reply`
+    (raw HTTP), or, without one, resets it at once, as an address where nothing serves."""
+
+    def __init__(self, address, port, reply=None):
+        self.connections = 0
+        self.reply = reply
+        self.sock = socket.create_server((address, port))
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            conn, _ = self.sock.accept()
+            self.connections += 1
+            if self.reply is None:
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            else:
+                conn.recv(65536)
+                conn.sendall(self.reply)
+            conn.close()
 
 
 def is_manifest(world):
@@ -159,8 +216,8 @@ def stage_shown_in_splash(world):
         time.sleep(max(0.0, world.started + timeline[key] - time.monotonic()))
 
     world.serve(server, on_request=hold)
-    path = installed_copy(world)
-    _, world.started = world.launch(env={"APPIMAGE": path}, program=path)
+    program, env, _ = installed_appimage(world)
+    _, world.started = world.launch(env=env, program=program)
     edges = {}
     for label, at in (("final-line", 6.6), ("update-stage", 8.8)):
         time.sleep(max(0.0, world.started + at - time.monotonic()))
@@ -175,33 +232,66 @@ def stage_shown_in_splash(world):
     check(13 <= shift <= 18, f"the boot line did not change to the update stage: {edges}")
 
 
-def nothing_changes(manifest_for, unreachable=False):
-    """A case where the update check must come to nothing: manifest_for(server) gives the
-    manifest response; the boot goes on as if there were no update server."""
+def package_requests(world, server):
+    package = urllib.parse.urlsplit(server.package_url).path
+    return world.log.matching(lambda r: r.host == server.host and r.path == package)
+
+
+def nothing_changes(manifest_for, package_fetched=False, launch=launch_as_appimage,
+                    unreachable=False):
+    """A case where the update check must come to nothing: manifest_for(world, server) gives
+    the manifest response; the boot goes on as if there were no update server. The manifest
+    must have been asked for, and the package fetched (and then refused) or not, as the case
+    says, so that a check that never ran cannot pass."""
 
     def case(world):
         server = UpdateServer(world, None, make_package(world))
         server.manifest_response = manifest_for(world, server)
         world.serve(server)
-        path, before, proc, started = launch_as_appimage(world)
+        dropped = ConnectionCounter(sandbox.NOTHING_LISTENS, 443) if unreachable else None
+        path, before, proc, started = launch(world)
         main, shown_at = world.wait_for_window(MAIN_SIZE, 40)
         check(main, "main was not revealed")
         elapsed = shown_at - started
         check(3.98 <= elapsed < 34, f"main revealed {elapsed:.2f} s after start")
+        if package_fetched:
+            check(world.log.wait_for(lambda r: r.path.endswith(".AppImage"), 15),
+                  "the package was never fetched, so it was never refused")
         time.sleep(2)
         with open(path, "rb") as f:
-            check(f.read() == before, "the installed program was changed")
+            check(f.read() == before, "the AppImage file was changed")
         check(proc.poll() is None, "the program ended")
-        check(server.manifests_served <= 1, "the program started again")
         boots = world.log.matching(lambda r: r.host == world.settings.app_host and r.path == "/")
         check(len(boots) == 1, f"the remote application was loaded {len(boots)} times")
-        if not unreachable:
-            check(server.manifests_served == 1, "the update manifest was not asked for")
+        if unreachable:
+            check(dropped.connections >= 1, "the update server was never tried")
+        else:
+            check(server.manifests_served == 1,
+                  f"the update manifest was asked for {server.manifests_served} times, not once")
+        fetched = len(package_requests(world, server))
+        check(fetched == (1 if package_fetched else 0), f"the package was fetched {fetched} times")
 
     if unreachable:
         case.unreachable_hosts = lambda settings: [urllib.parse.urlsplit(
             settings.update_endpoint).hostname]
     return case
+
+
+def redirected_to_http(world, server):
+    """A 302 from the https endpoint to the same address over plain http, where a listener
+    would serve a genuine offer; the check must not even connect to it."""
+    plain = urllib.parse.urlsplit(world.settings.update_endpoint)._replace(scheme="http")
+    offer = manifest("0.5.1", server.package_url, sign(world, server.package, "signed"))
+    reply = (b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+             b"Connection: close\r\n\r\n%s" % (len(offer), offer))
+    world.plain_http = ConnectionCounter(sandbox.SERVER_ADDRESS, 80, reply)
+    return Response(b"", "text/plain", 302, {"Location": urllib.parse.urlunsplit(plain)})
+
+
+def redirect_case(world):
+    nothing_changes(redirected_to_http)(world)
+    check(world.plain_http.connections == 0,
+          f"the check connected {world.plain_http.connections} times to the plain http address")
 
 
 def signed_offer(version, sign_what=lambda package: package):
@@ -218,8 +308,12 @@ CASES = {
     "update_manifest_404": nothing_changes(lambda w, s: Response(b"no", "text/plain", 404)),
     "update_manifest_invalid": nothing_changes(
         lambda w, s: Response(b'{"version": "0.5.1", "platforms": ', "application/json")),
+    "update_manifest_redirected_to_http": redirect_case,
     "update_older_version": nothing_changes(signed_offer("0.4.9")),
-    "update_bad_signature": nothing_changes(signed_offer("0.5.1", lambda p: p + b"tampered")),
+    "update_bad_signature": nothing_changes(signed_offer("0.5.1", lambda p: p + b"tampered"),
+                                            package_fetched=True),
+    "update_inherited_appimage": nothing_changes(signed_offer("0.5.1"), package_fetched=True,
+                                                 launch=launch_under_another_appimage),
 }
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -275,6 +276,73 @@ int send_raw_frame(const std::string& socket_file, std::uint32_t tag, std::uint3
     ssize_t n = read(fd, &answer, 1);
     close(fd);
     return n == 1 ? answer : 0;
+}
+
+int connect_to(const std::string& socket_file) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_file.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the receiver has closed the connection within `wait`.
+bool closed_by_receiver(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Connections that sent nothing, or half a frame, are read beside the others: a launch that
+// comes after them is handed over at once.
+TEST_F(InstanceTransport, IdleConnectionsHoldUpNoHandOff) {
+    TestLoop loop;
+    Received received;
+    auto first = claim("", received.sink(), loop.post());
+    ASSERT_TRUE(first && first->role == InstanceRole::First);
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) idle.push_back(connect_to(paths.socket_file));
+    int half = connect_to(paths.socket_file);
+    const std::string half_frame = "\x06\x06\0\0\x64\0\0\0W|p"s;  // says 100 bytes
+    ASSERT_EQ(send(half, half_frame.data(), half_frame.size(), MSG_NOSIGNAL), 11);
+    auto half_sent = std::chrono::steady_clock::now();
+
+    auto start = std::chrono::steady_clock::now();
+    auto sender = claim(encode_handoff("/w", {"prog", "vizuvoziv://open/x"}), nullptr);
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->role, InstanceRole::Sender);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_EQ(received.snapshot().size(), 1u);
+    EXPECT_EQ(received.snapshot()[0], (HandoffMessage{"/w", {"prog", "vizuvoziv://open/x"}}));
+
+    // The half frame still has its own deadline, and is dropped unheard when it passes.
+    EXPECT_TRUE(closed_by_receiver(half, HANDOFF_READ_TIMEOUT + std::chrono::seconds(3)));
+    EXPECT_GE(std::chrono::steady_clock::now() - half_sent, HANDOFF_READ_TIMEOUT);
+    EXPECT_EQ(received.snapshot().size(), 1u);
+    for (int fd : idle) close(fd);
+    close(half);
+}
+
+// At the bound the oldest connection still being read is closed for a new one, so that idle
+// connections can never lock launches out.
+TEST_F(InstanceTransport, AtTheBoundTheOldestIdleConnectionMakesRoom) {
+    Received received;
+    auto first = claim("", received.sink());
+    ASSERT_TRUE(first && first->role == InstanceRole::First);
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < HANDOFF_MAX_CONNECTIONS; ++i)
+        idle.push_back(connect_to(paths.socket_file));
+    EXPECT_EQ(send_raw_frame(paths.socket_file, HANDOFF_TAG, SMALL.size(), SMALL), 1);
+    EXPECT_EQ(received.snapshot().size(), 1u);
+    EXPECT_TRUE(closed_by_receiver(idle[0], std::chrono::seconds(2)));
+    EXPECT_FALSE(closed_by_receiver(idle[1], std::chrono::milliseconds(0)));
+    for (int fd : idle) close(fd);
 }
 
 TEST_F(InstanceTransport, MessagesUpToOneMebibyteArriveLongerOnesAreDropped) {

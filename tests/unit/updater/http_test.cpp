@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "download.h"
@@ -27,10 +28,12 @@ struct Loopback {
     std::filesystem::path pki = work.path / "pki";
     std::filesystem::path docroot = work.path / "docroot";
     TestServer https;
+    TestServer http;
     TestServer proxy;
     std::string package;
     std::string pubkey;
     std::string signature;
+    bool ready = false;
 
     bool start() {
         std::filesystem::create_directories(pki);
@@ -49,12 +52,32 @@ struct Loopback {
         }
         pubkey = base64(read_file(docroot / "k.pub"));
         signature = base64(read_file(docroot / "pkg.AppImage.minisig"));
-        return make_test_pki(pki) && start_test_server(https, "https", work.path, pki, docroot) &&
-               start_test_server(proxy, "proxy", work.path, pki, docroot);
+        if (!make_test_pki(pki)) return false;
+        bool spawned = spawn_test_server(https, "https", work.path, pki, docroot) &&
+                       spawn_test_server(http, "http", work.path, pki, docroot) &&
+                       spawn_test_server(proxy, "proxy", work.path, pki, docroot);
+        return spawned && wait_for_test_server(https) && wait_for_test_server(http) &&
+               wait_for_test_server(proxy);
     }
 
     std::string url(const std::string& path) const {
         return "https://localhost:" + std::to_string(https.port) + path;
+    }
+    std::string plain_url(const std::string& path) const {
+        return "http://localhost:" + std::to_string(http.port) + path;
+    }
+    // An address on the HTTPS server that redirects once to `target`.
+    std::string redirect_to(const std::string& target) const {
+        std::string encoded;
+        for (unsigned char c : target) {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            if (std::isalnum(c)) {
+                encoded += static_cast<char>(c);
+            } else {
+                encoded += {'%', HEX[c >> 4], HEX[c & 15]};
+            }
+        }
+        return url("/to/" + encoded);
     }
 
     void manifest(const std::string& name, const std::string& version, const std::string& key,
@@ -69,8 +92,10 @@ Loopback* servers = nullptr;
 
 struct LoopbackEnvironment : testing::Environment {
     void SetUp() override {
+        // A failure here is reported by every test that needs the servers, not as a skip.
         servers = new Loopback;
-        ASSERT_TRUE(servers->start());
+        servers->ready = servers->start();
+        if (!servers->ready) return;
         servers->manifest("newer.json", "v0.6.0", "linux-x86_64-appimage");
         servers->manifest("same.json", "0.5.0", "linux-x86_64");
         servers->manifest("other-platform.json", "0.6.0", "windows-x86_64");
@@ -96,6 +121,7 @@ struct UpdaterOverLoopback : testing::Test {
     UpdaterEnv env;
 
     void SetUp() override {
+        ASSERT_TRUE(servers->ready) << "the loopback servers did not start";
         settings.pubkey = servers->pubkey;
         env.current_version = parse_semver("0.5.0").value();
         env.product_name = "The Corvel";
@@ -110,6 +136,13 @@ struct UpdaterOverLoopback : testing::Test {
     Result<std::optional<UpdateOffer>> check(std::vector<std::string> paths) {
         settings.endpoints.clear();
         for (const auto& p : paths) settings.endpoints.push_back(servers->url(p));
+        auto client = updater_get(settings, env);
+        if (!client) return std::unexpected(client.error());
+        return updater_check(*client);
+    }
+
+    Result<std::optional<UpdateOffer>> check_urls(std::vector<std::string> urls) {
+        settings.endpoints = std::move(urls);
         auto client = updater_get(settings, env);
         if (!client) return std::unexpected(client.error());
         return updater_check(*client);
@@ -181,6 +214,59 @@ TEST_F(UpdaterOverLoopback, JudgesEachResponse) {
                 break;
         }
     }
+}
+
+// A redirect must not take the check off https: the plain server is never even connected to.
+TEST_F(UpdaterOverLoopback, TheCheckFollowsNoRedirectAwayFromHttps) {
+    const std::string plain = servers->plain_url("/files/newer.json");
+    struct Case {
+        const char* name;
+        std::vector<std::string> endpoints;
+        bool insecure_allowed;
+        bool offered;
+        std::size_t plain_connections;
+    };
+    const std::vector<Case> cases = {
+        {"https to http", {servers->redirect_to(plain)}, false, false, 0},
+        {"https to https to http",
+         {servers->redirect_to(servers->redirect_to(plain))},
+         false,
+         false,
+         0},
+        {"refused hop, then the next endpoint",
+         {servers->redirect_to(plain), servers->url("/files/newer.json")},
+         false,
+         true,
+         0},
+        {"insecure transport allowed", {servers->redirect_to(plain)}, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        settings.insecure_transport_allowed = c.insecure_allowed;
+        std::size_t before = requests_for(servers->http, "CONNECTION");
+        auto r = check_urls(c.endpoints);
+        EXPECT_EQ(requests_for(servers->http, "CONNECTION") - before, c.plain_connections)
+            << c.name;
+        if (c.offered) {
+            EXPECT_TRUE(r && *r) << c.name << ": " << (r ? "no update" : r.error().message);
+            continue;
+        }
+        ASSERT_FALSE(r) << c.name;
+        // The refused hop is a request error, remembered as such.
+        EXPECT_NE(r.error().message.find("protocol"), std::string::npos)
+            << c.name << ": " << r.error().message;
+    }
+}
+
+// The package's scheme is not restricted: its bytes are held to the signature instead.
+TEST_F(UpdaterOverLoopback, ThePackageMayBeRedirectedToHttp) {
+    auto offer = check({"/files/newer.json"});
+    ASSERT_TRUE(offer && *offer);
+    UpdateOffer o = **offer;
+    o.download_url = servers->redirect_to(servers->plain_url("/files/pkg.AppImage"));
+    std::size_t before = requests_for(servers->http, "GET /files/pkg.AppImage");
+    auto package = download_verified_package(o, nullptr, nullptr);
+    ASSERT_TRUE(package) << package.error().message;
+    EXPECT_EQ(requests_for(servers->http, "GET /files/pkg.AppImage") - before, 1u);
 }
 
 TEST_F(UpdaterOverLoopback, ExpandsTheEndpointFromTheSettings) {
@@ -287,7 +373,7 @@ TEST_F(UpdaterOverLoopback, DownloadsAndVerifiesWithProgress) {
     Progress progress;
     auto package = download_verified_package(**offer, progress.on_chunk(), progress.on_finished());
     ASSERT_TRUE(package) << package.error().message;
-    EXPECT_EQ(*package, servers->package);
+    EXPECT_EQ(package->view(), servers->package);
     EXPECT_EQ(progress.received(), servers->package.size());
     EXPECT_EQ(progress.finished, 1);
     for (auto total : progress.totals) EXPECT_EQ(total, servers->package.size());
@@ -354,7 +440,11 @@ TEST_F(UpdaterOverLoopback, ABadSignatureCostsNoDownload) {
 TEST_F(UpdaterOverLoopback, ReplacesTheRunningAppImage) {
     auto appimage = scratch.path / "Corvel.AppImage";
     write_file(appimage, "old");
-    env.environment = {{"APPIMAGE", appimage.string()}};
+    auto mount = scratch.path / ".mount_Corvel";
+    std::filesystem::create_directories(mount);
+    write_file(mount / "corvel", "program");
+    env.executable_path = mount / "corvel";
+    env.environment = {{"APPIMAGE", appimage.string()}, {"APPDIR", mount.string()}};
     env.hooks.exit_process = [](int) { ADD_FAILURE() << "the Linux install returns normally"; };
     auto offer = check({"/files/newer.json"});
     ASSERT_TRUE(offer && *offer);
@@ -398,7 +488,7 @@ TEST(UpdaterEnvironment, ComesFromThisProcess) {
     EXPECT_EQ(env->environment.at("CORVEL_UPDATER_TEST_VARIABLE"), "a=b");
     EXPECT_TRUE(env->executable_path.is_absolute());
     EXPECT_EQ(env->os, "linux");
-    EXPECT_EQ(env->package_kind, PackageKind::AppImage);
+    EXPECT_EQ(env->package_kind, PackageKind::Unknown) << "a plain build is no AppImage";
     EXPECT_FALSE(env->ca_file_for_testing);
     ::unsetenv("CORVEL_UPDATER_TEST_VARIABLE");
 }

@@ -132,21 +132,34 @@ TEST(InstallerCommandLine, NsisRunsTheInstallerAndMsiRunsMsiexec) {
         R"(/i "/t/p.msi" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="vizuvoziv://open/x ""a b""")");
 }
 
+// A running AppImage: the file, its mount (APPDIR) with the program inside, and beside them
+// a plain installation and another program's mount.
 struct LinuxInstall : testing::Test {
     ScratchDir dir;
     InstallRequest request;
     std::filesystem::path appimage;
+    std::filesystem::path mount;
+    std::size_t files_at_start = 0;
 
     void SetUp() override {
         appimage = dir.path / "Corvel.AppImage";
         write_file(appimage, "old program");
         ::chmod(appimage.c_str(), 0700);
+        mount = dir.path / ".mount_Corvel";
+        for (auto folder : {mount / "usr/bin", dir.path / "usr/bin", dir.path / ".mount_Corv",
+                            dir.path / ".mount_Other"}) {
+            std::filesystem::create_directories(folder);
+            write_file(folder / "corvel", "program");
+        }
+        write_file(dir.path / "Other.AppImage", "another program");
         request.product_name = "The Corvel";
         request.version = "0.6.0";
         request.temp_root = dir.path;
         request.running_kind = PackageKind::AppImage;
-        request.environment = {{"APPIMAGE", appimage.string()}};
+        request.executable_path = mount / "usr/bin/corvel";
+        request.environment = {{"APPIMAGE", appimage.string()}, {"APPDIR", mount.string()}};
         request.hooks.exit_process = [](int) { FAIL() << "Linux never ends the process"; };
+        files_at_start = files_in_dir();
     }
 
     std::size_t files_in_dir() {
@@ -161,7 +174,7 @@ TEST_F(LinuxInstall, ReplacesTheRunningAppImageAtomically) {
     struct stat st {};
     ASSERT_EQ(::stat(appimage.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(files_in_dir(), 1u) << "no temporary file or update folder is left";
+    EXPECT_EQ(files_in_dir(), files_at_start) << "no temporary file or update folder is left";
 }
 
 TEST_F(LinuxInstall, FollowsASymlinkedAppImageToItsFile) {
@@ -183,7 +196,22 @@ TEST_F(LinuxInstall, RefusesEverythingElse) {
         {"NSIS package", "MZ" + std::string(10, 'x'), [](InstallRequest&) {}},
         {"MSI package", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s, [](InstallRequest&) {}},
         {"ZIP package", "PK\x03\x04"s, [](InstallRequest&) {}},
-        {"no APPIMAGE", APPIMAGE, [](InstallRequest& r) { r.environment.clear(); }},
+        {"no APPIMAGE", APPIMAGE, [](InstallRequest& r) { r.environment.erase("APPIMAGE"); }},
+        {"no APPDIR", APPIMAGE, [](InstallRequest& r) { r.environment.erase("APPDIR"); }},
+        {"inherited from another AppImage by a plain installation", APPIMAGE,
+         [this](InstallRequest& r) {
+             r.environment = {{"APPIMAGE", (dir.path / "Other.AppImage").string()},
+                              {"APPDIR", (dir.path / ".mount_Other").string()}};
+             r.executable_path = dir.path / "usr/bin/corvel";
+         }},
+        {"inherited, naming this program's file", APPIMAGE,
+         [this](InstallRequest& r) { r.executable_path = dir.path / "usr/bin/corvel"; }},
+        {"APPDIR only a prefix of the program's folder name", APPIMAGE,
+         [this](InstallRequest& r) {
+             r.environment["APPDIR"] = (dir.path / ".mount_Corv").string();
+         }},
+        {"APPDIR is missing", APPIMAGE,
+         [this](InstallRequest& r) { r.environment["APPDIR"] = (dir.path / "gone").string(); }},
         {"not packaged as an AppImage", APPIMAGE,
          [](InstallRequest& r) { r.running_kind = PackageKind::Deb; }},
         {"relative APPIMAGE", APPIMAGE,
@@ -196,11 +224,11 @@ TEST_F(LinuxInstall, RefusesEverythingElse) {
         c.change(r);
         auto result = install_package(c.package, r);
         ASSERT_FALSE(result) << c.name;
-        EXPECT_TRUE(
-            result.error().message.starts_with("this package kind cannot be installed on Linux"))
-            << c.name << ": " << result.error().message;
+        EXPECT_EQ(result.error().message, "this package kind cannot be installed on Linux")
+            << c.name;
         EXPECT_EQ(read_file(appimage), "old program") << c.name;
-        EXPECT_EQ(files_in_dir(), 1u) << c.name;
+        EXPECT_EQ(read_file(dir.path / "Other.AppImage"), "another program") << c.name;
+        EXPECT_EQ(files_in_dir(), files_at_start) << c.name;
     }
     EXPECT_FALSE(install_package("garbage", request));
 }

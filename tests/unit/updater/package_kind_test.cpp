@@ -26,6 +26,7 @@ TEST(PackageKindMarker, MapsTheCodesAndNothingElse) {
         {marker("NSS"), PackageKind::Nsis, "nsis"},
         {marker("nss"), PackageKind::Unknown, std::nullopt},
         {marker("XYZ"), PackageKind::Unknown, std::nullopt},
+        {marker("---"), PackageKind::Unknown, std::nullopt},
         {marker("NSSX"), PackageKind::Unknown, std::nullopt},
         {marker("NS"), PackageKind::Unknown, std::nullopt},
         {"__CORVEL_PACKAGE_KINX__:NSS", PackageKind::Unknown, std::nullopt},
@@ -37,19 +38,21 @@ TEST(PackageKindMarker, MapsTheCodesAndNothingElse) {
     }
 }
 
-// The packager patches the file, so the marker must sit in it as 27 plain bytes, once.
-TEST(PackageKindMarker, IsStoredInTheExecutableFile) {
+// The packager patches the file, so the marker must sit in it as 27 plain bytes, once. A plain
+// build carries the code of no kind, so nothing takes it for an AppImage.
+TEST(PackageKindMarker, IsStoredInTheExecutableFileWithoutAKind) {
     ASSERT_EQ(PACKAGE_KIND_MARKER_PREFIX.size(), 24u);
     std::ifstream in("/proc/self/exe", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<PackageKind> markers;
+    std::vector<std::string> codes;
     for (std::size_t at = bytes.find(PACKAGE_KIND_MARKER_PREFIX); at != std::string::npos;
          at = bytes.find(PACKAGE_KIND_MARKER_PREFIX, at + 1)) {
-        auto kind = package_kind_from_marker(bytes.substr(at, PACKAGE_KIND_MARKER_SIZE));
-        if (kind != PackageKind::Unknown) markers.push_back(kind);
+        std::string code = bytes.substr(at + PACKAGE_KIND_MARKER_PREFIX.size(), 3);
+        if (code == "---" || package_kind_from_marker(marker(code.c_str())) != PackageKind::Unknown)
+            codes.push_back(code);
     }
-    EXPECT_EQ(markers, std::vector<PackageKind>{PackageKind::AppImage});
-    EXPECT_EQ(running_package_kind(), PackageKind::AppImage);
+    EXPECT_EQ(codes, std::vector<std::string>{"---"});
+    EXPECT_EQ(running_package_kind(), PackageKind::Unknown);
 }
 
 }  // namespace

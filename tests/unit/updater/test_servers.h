@@ -14,13 +14,18 @@ struct TestServer {
     pid_t pid = -1;
     int port = 0;
     std::filesystem::path log;
+    std::filesystem::path port_file;
 
     ~TestServer();
     // The request lines the server has seen so far, with their headers as JSON text.
     std::vector<std::string> requests() const;
 };
 
-// mode "https" serves `docroot` with the certificate in `pki`; mode "proxy" is a CONNECT proxy.
-bool start_test_server(TestServer& server, const std::string& mode,
+// Starts update_server.py without waiting for it: mode "https" serves `docroot` with the
+// certificate in `pki`, mode "http" serves it in the clear; mode "proxy" is a CONNECT proxy.
+bool spawn_test_server(TestServer& server, const std::string& mode,
                        const std::filesystem::path& work, const std::filesystem::path& pki,
                        const std::filesystem::path& docroot);
+
+// Waits until the server listens (generously: a loaded machine starts python slowly).
+bool wait_for_test_server(TestServer& server);

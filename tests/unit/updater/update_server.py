@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Loopback servers for the updater's tests: an HTTPS update server or a CONNECT proxy.
+"""Loopback servers for the updater's tests: an HTTPS (or plain HTTP) update server, or a
+CONNECT proxy.
 
 Writes the chosen port to --port-file once listening, and one JSON line per request to --log.
 """
@@ -61,6 +62,13 @@ class UpdateHandler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
+    def route_to(self, args):
+        """/to/<percent-encoded URL>: one redirect to that address, whatever its scheme."""
+        self.send_response(302)
+        self.send_header("Location", urllib.parse.unquote(args[0]))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def route_slow(self, args):
         body = self.file(args[0])
         self.send_response(200)
@@ -117,17 +125,25 @@ class ProxyHandler(BaseHTTPRequestHandler):
                 (upstream if s is self.connection else self.connection).sendall(data)
 
 
+class CountingServer(ThreadingHTTPServer):
+    """Logs every accepted connection, so that a test can show none was made."""
+
+    def process_request(self, request, client_address):
+        log_request(self.log, "CONNECTION", {})
+        super().process_request(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["https", "proxy"], required=True)
+    parser.add_argument("--mode", choices=["https", "http", "proxy"], required=True)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--docroot")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
-    handler = UpdateHandler if args.mode == "https" else ProxyHandler
-    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    handler = ProxyHandler if args.mode == "proxy" else UpdateHandler
+    server = CountingServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     server.log = args.log
     server.docroot = args.docroot
