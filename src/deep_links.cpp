@@ -8,9 +8,10 @@
 
 namespace {
 
+// Credentials count too: the link's own text must never put a user name into the app's address.
 bool same_origin(const Url& a, const Url& b) {
     return url_scheme(a) == url_scheme(b) && url_host(a) == url_host(b) &&
-           url_port(a) == url_port(b);
+           url_port(a) == url_port(b) && a.username == b.username && a.password == b.password;
 }
 
 void show_and_focus(const WindowRef& window) {
@@ -28,8 +29,8 @@ std::optional<Url> compose_deep_link(const Url& link) {
     if (auto host = url_host(link)) s += "/" + std::string(*host);
     if (url_path(link) != "/") s += url_path(link);
     if (auto query = url_query(link)) s += "?" + std::string(*query);
-    // A link without an authority appends its path right after the host, where "@evil" or
-    // ":port" would change the origin; such a composition is not followed.
+    // A link without an authority appends its path right after the host, where "@evil",
+    // "x:pw@" or ":port" would change the origin or add credentials; it is not followed.
     auto composed = parse_url(s);
     if (!composed || !same_origin(*composed, *base)) return std::nullopt;
     return std::move(*composed);

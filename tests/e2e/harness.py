@@ -47,6 +47,7 @@ class Settings:
     update_key: str = ""
     csp_probe: str = ""
     commands_probe: str = ""
+    navigation_record: str = ""
 
     @property
     def app_host(self):
@@ -76,10 +77,13 @@ def settings_from_command_line():
     parser.add_argument("--csp-probe", default="", help="the program with csp-probe.html")
     parser.add_argument("--commands-probe", default="",
                         help="the program with commands-probe.html and a calling splash")
+    parser.add_argument("--navigation-record", default="",
+                        help="the program that records the navigations it routes")
     args, rest = parser.parse_known_args()
     settings = Settings(args.program, args.out, args.remote_app_url, args.maker_domain,
                         args.local_origin, args.update_endpoint, args.update_key,
-                        args.csp_probe, args.commands_probe)
+                        args.csp_probe, commands_probe=args.commands_probe,
+                        navigation_record=args.navigation_record)
     return settings, rest
 
 

@@ -12,9 +12,11 @@ import struct
 import subprocess
 import threading
 import time
+import urllib.parse
 
 import harness
 import pages
+import xdisplay
 from harness import MAIN_SIZE, SPLASH_SIZE, check
 
 IDENTIFIER = "ai.bremholt.desktop"
@@ -28,9 +30,9 @@ def serve_app(world):
     world.serve(pages.routes_for(world.settings.app_host, site, any_path=pages.index()))
 
 
-def start_first(world, args=()):
+def start_first(world, args=(), program=None, env=None):
     serve_app(world)
-    proc, started = world.launch(args, tag="first")
+    proc, started = world.launch(args, tag="first", program=program, env=env)
     main, shown_at = world.wait_for_window(MAIN_SIZE, 60)
     check(main, "the first instance did not reveal main")
     return proc, main, shown_at
@@ -86,20 +88,49 @@ def second_launch_hands_over(world):
     print(f"second launch ended after {took * 1000:.0f} ms")
 
 
+def routed_paths(record_file):
+    """The paths of the links that the recording first instance routed to main, in order."""
+    if not os.path.exists(record_file):
+        return []
+    with open(record_file) as f:
+        lines = [line.split(" ", 1) for line in f.read().splitlines()]
+    return [urllib.parse.urlsplit(address).path for label, address in lines if label == "main"]
+
+
 def many_second_launches(world, count=50):
-    first, main, _ = start_first(world)
+    # The engine drops a navigation that a later one replaces before its request leaves, so
+    # what reaches the server cannot show that every link arrived; the first instance's own
+    # record of the navigations it routed can.
+    check(world.settings.navigation_record, "no recording program given (--navigation-record)")
+    record_file = f"{world.dir}/navigations.txt"
+    first, main, _ = start_first(world, program=world.settings.navigation_record,
+                                 env={"CORVEL_E2E_NAVIGATIONS": record_file})
+    expected = {f"/chat/{i}" for i in range(count)}
     launches = [world.launch([f"vizuvoziv://chat/{i}"], tag=f"second-{i}")[0]
                 for i in range(count)]
     statuses = [finish_within(p, 15) for p in launches]
     check(all(s == 0 for s in statuses), f"second launches ended with {set(statuses)}")
-    time.sleep(3)
-    arrived = {r.path for r in world.log.all() if r.path.startswith("/chat/")}
-    check(arrived, "no routed address reached the server")
+    # The hand-off is answered once its handler has run, so this holds at once; the wait is
+    # for a slow disk.
+    xdisplay.wait_for(lambda: all(routed_paths(record_file).count(p) >= 2 for p in expected),
+                      10, interval=0.2)
+    routed = [p for p in routed_paths(record_file) if p.startswith("/chat/")]
+    check(set(routed) == expected,
+          f"{len(set(routed) & expected)} of {count} links were routed; missing: "
+          f"{sorted(expected - set(routed))[:10]}")
+    # Once through the link registry's announcement, once through the shell's prefix test.
+    twice = {p for p in expected if routed.count(p) == 2}
+    check(twice == expected, f"links not routed exactly twice: {sorted(expected - twice)[:10]}")
+    last = routed[-1]
+    check(world.log.wait_for(lambda r: r.route == "/report" and
+                             r.query.get("page", "").endswith(last), 10),
+          f"main does not show the last routed link {last}")
     check(first.poll() is None, "the first instance ended")
     check([w.size for w in world.mapped()] == [MAIN_SIZE],
           f"windows after the launches: {[w.size for w in world.mapped()]}")
-    print(f"{count} launches ended with 0; {len(arrived)} routed addresses reached the server "
-          "(navigations that a later one replaces before they are sent never reach it)")
+    arrived = {r.path for r in world.log.all() if r.path.startswith("/chat/")}
+    print(f"{count} launches ended with 0 and all {count} links were routed; "
+          f"{len(arrived)} of them reached the server before a later one replaced them")
 
 
 def links_one_after_another(world, count=5):

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "app_context.h"
-#include "page_transform.h"
 #include "settings.h"
 
 namespace {
@@ -22,14 +21,19 @@ std::string read_source_page(const std::string& name) {
     return text.str();
 }
 
-// The page as the build embeds it, with the nonce of one response put in.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The page as the build embeds it, with the nonce of one response put in. The test builds'
+// retry target has no character that escaping would change, so it goes in as it stands.
 std::string expected_body(const std::string& name, std::uint64_t nonce) {
-    auto page = substitute_defines(
-        read_source_page(name), {{"OFFLINE_DEFAULT_TARGET", std::string(OFFLINE_DEFAULT_TARGET)}});
-    EXPECT_TRUE(page.has_value());
-    const auto at = page->find(STYLE_NONCE_PLACEHOLDER);
-    page->replace(at, STYLE_NONCE_PLACEHOLDER.size(), std::to_string(nonce));
-    return *page;
+    std::string page = read_source_page(name);
+    replace_all(page, "@OFFLINE_DEFAULT_TARGET@", OFFLINE_DEFAULT_TARGET);
+    replace_all(page, STYLE_NONCE_PLACEHOLDER, std::to_string(nonce));
+    return page;
 }
 
 std::string header(const LocalPageResponse& response, std::string_view name) {

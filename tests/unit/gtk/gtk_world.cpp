@@ -14,6 +14,12 @@
 
 extern char** environ;
 
+// The toolkit's libraries leave allocations behind at exit that a leak report cannot tell from
+// ours; the other checks of the sanitizers stay on.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace {
 
 const char* const PAGES_FOR_THE_TESTS[][2] = {
@@ -69,6 +75,7 @@ void set_up_environment(const std::filesystem::path& folder) {
         << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder / "opened.log").string() << "'\n";
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
@@ -78,20 +85,18 @@ void set_up_environment(const std::filesystem::path& folder) {
 
 void build_world(GtkWorld& world) {
     char pattern[] = "/tmp/corvel-gtk-test-XXXXXX";
-    if (!mkdtemp(pattern)) return void(world.skip_reason = "no temporary folder");
+    if (!mkdtemp(pattern)) return void(world.setup_failure = "no temporary folder");
     world.folder = pattern;
-    if (!std::getenv("DISPLAY")) {
-        static XvfbProcess xvfb;
-        auto display = start_xvfb(xvfb.pid);
-        if (display.empty()) return void(world.skip_reason = "no display and no Xvfb");
-        setenv("DISPLAY", display.c_str(), 1);
-    }
+    static XvfbProcess xvfb;
+    auto display = start_xvfb(xvfb.pid);
+    if (display.empty()) return void(world.setup_failure = "Xvfb did not start");
+    setenv("DISPLAY", display.c_str(), 1);
     set_up_environment(world.folder);
     std::map<std::string, std::string> pages;
     for (const auto& page : PAGES_FOR_THE_TESTS) pages[page[0]] = page[1];
     world.http = start_loopback_http(std::move(pages));
     auto context = build_app_context(embedded_page_table());
-    if (!context) return void(world.skip_reason = context.error().message);
+    if (!context) return void(world.setup_failure = context.error().message);
     AppBuilder builder;
     set_page_load_handler(builder, [&world](const Webview& view, const PageLoadNotice& notice) {
         world.loads.push_back({view.label, notice.url, notice.phase});
@@ -100,7 +105,7 @@ void build_world(GtkWorld& world) {
         world.failed_loads.emplace_back(view.label, n.url);
     });
     auto app = build_app(std::move(builder), std::move(*context));
-    if (!app) return void(world.skip_reason = app.error().message);
+    if (!app) return void(world.setup_failure = app.error().message);
     world.app = *app;
 }
 
@@ -115,8 +120,9 @@ GtkWorld& gtk_world() {
         // A hidden window that stays open, so that closing a test's window never ends the loop.
         WindowOptions hidden;
         hidden.visible = Visible::No;
-        if (world.app.shared)
-            (void)build_window(world.app, "anchor", *parse_url("about:blank"), hidden);
+        if (!world.app.shared) return world;
+        auto anchor = build_window(world.app, "anchor", *parse_url("about:blank"), hidden);
+        if (!anchor) world.setup_failure = anchor.error().message;
     }
     return world;
 }

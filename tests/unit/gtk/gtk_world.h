@@ -1,6 +1,6 @@
 // One application on the real GTK runtime for every test in the process: GTK initialises once
-// and the event loop is pumped by the tests themselves. It runs on an Xvfb display of its own
-// when none is set, with its home, web data and a stand-in for xdg-open in a temporary folder.
+// and the event loop is pumped by the tests themselves. It runs on an Xvfb display of its own,
+// with its home, web data and a stand-in for xdg-open in a temporary folder.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +17,7 @@ struct RecordedLoad {
 };
 
 struct GtkWorld {
-    std::string skip_reason;  // set when the world cannot be built here
+    std::string setup_failure;  // why the world could not be built, or ""
     AppRef app;
     std::shared_ptr<LoopbackHttp> http;
     std::filesystem::path folder;
@@ -28,8 +28,9 @@ struct GtkWorld {
 
 GtkWorld& gtk_world();
 
-// Pumps the event loop until the condition holds; false after the timeout.
-bool pump_until(const std::function<bool()>& done, double seconds = 10);
+// Pumps the event loop until the condition holds; false after the timeout, which is generous:
+// a first page under sanitizers on a loaded machine takes many seconds.
+bool pump_until(const std::function<bool()>& done, double seconds = 60);
 void pump_for(double seconds);
 
 bool saw_load(std::string_view label, std::string_view url, LoadPhase phase);

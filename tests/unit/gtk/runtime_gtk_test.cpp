@@ -13,7 +13,7 @@ namespace {
 class GtkRuntimeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!gtk_world().skip_reason.empty()) GTEST_SKIP() << gtk_world().skip_reason;
+        ASSERT_EQ(gtk_world().setup_failure, "") << "the GTK world could not be built";
     }
     AppRef app() { return gtk_world().app; }
     std::string http(const std::string& path) { return gtk_world().http->url(path); }

@@ -102,9 +102,18 @@ TEST_F(InstanceGuard, PluginEndsASecondLaunchWithStatusZeroDuringSetup) {
     release_instance(first.app);
 }
 
-TEST_F(InstanceGuard, ReleaseWithoutClaimDoesNothing) {
-    auto app = make_fake_app();
-    release_instance(app.app);
+TEST_F(InstanceGuard, ReleaseByAnAppWithoutClaimLeavesTheRunningClaimAlone) {
+    auto first = make_fake_app();
+    int calls = 0;
+    ASSERT_EQ(claim_instance(first.app, "t.guard", [&](auto...) { ++calls; }), InstanceRole::First);
+    auto unclaimed = make_fake_app();
+    release_instance(unclaimed.app);
+
+    EXPECT_TRUE(fs::is_socket(root / "t.guard" / "t.guard-siw.sock"));
+    auto second = make_fake_app();
+    EXPECT_EQ(claim_instance(second.app, "t.guard", [](auto...) {}), InstanceRole::Sender);
+    EXPECT_EQ(calls, 1) << "the first instance no longer receives launches";
+    release_instance(first.app);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "instance_names.h"
 #include "instance_transport_win32.h"
-#include "program_path_rule.h"
 #include "scheme_registration.h"
 #include "wide_text_win32.h"
 
@@ -277,13 +276,6 @@ RegValue read_value(const std::wstring& key_path, const wchar_t* name) {
     return value;
 }
 
-// What the registration names for a program file at `path` (a plain, short path).
-std::wstring expected_program(const std::wstring& path) {
-    std::u16string verbatim = u"\\\\?\\" + std::u16string(path.begin(), path.end());
-    auto out = registry_program_path(verbatim);
-    return std::wstring(out.begin(), out.end());
-}
-
 void expect_registration_names(const std::wstring& program) {
     const std::wstring base = L"Software\\Classes\\vizuvoziv";
     auto name = read_value(base, L"");
@@ -303,8 +295,8 @@ void expect_registration_names(const std::wstring& program) {
 
 TEST(Win32SchemeRegistration, WritesTheThreeKeysAndFollowsTheProgramWhenItMoves) {
     EXPECT_EQ(run_peer(L"register", "", quote_arg(peer_path())), 0);
-    expect_registration_names(expected_program(peer_path()));
-    EXPECT_EQ(expected_program(peer_path()), peer_path()) << "a plain path loses its prefix";
+    // A plain path is registered as it stands, without the verbatim prefix.
+    expect_registration_names(peer_path());
 
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -313,10 +305,10 @@ TEST(Win32SchemeRegistration, WritesTheThreeKeysAndFollowsTheProgramWhenItMoves)
     std::wstring moved = moved_dir + L"\\corvel.exe";
     ASSERT_TRUE(CopyFileW(peer_path().c_str(), moved.c_str(), FALSE));
     EXPECT_EQ(run_peer(L"register", "", quote_arg(moved), L"", moved), 0);
-    expect_registration_names(expected_program(moved));
+    expect_registration_names(moved);
 
     EXPECT_EQ(run_peer(L"register", "", quote_arg(peer_path())), 0);
-    expect_registration_names(expected_program(peer_path()));
+    expect_registration_names(peer_path());
 }
 
 }  // namespace

@@ -43,16 +43,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ExecCase{"Newline", "/o/a\nb", R"("/o/a\nb")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The entry for a program whose path needs no escaping.
+std::string entry_for(const std::string& program) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=The Corvel\n"
+           "Exec=\"" +
+           program +
+           "\" %u\n"
+           "Terminal=false\n"
+           "NoDisplay=true\n"
+           "MimeType=x-scheme-handler/vizuvoziv;\n";
+}
+
 TEST(DesktopEntry, OpensLinksOfTheSchemeWithTheProgram) {
     SchemeOwner owner{"ai.bremholt.desktop", "The Corvel"};
     EXPECT_EQ(desktop_entry_text(owner, "vizuvoziv", "/opt/corvel/corvel"),
-              "[Desktop Entry]\n"
-              "Type=Application\n"
-              "Name=The Corvel\n"
-              "Exec=\"/opt/corvel/corvel\" %u\n"
-              "Terminal=false\n"
-              "NoDisplay=true\n"
-              "MimeType=x-scheme-handler/vizuvoziv;\n");
+              entry_for("/opt/corvel/corvel"));
 }
 
 TEST(DesktopEntry, FileIdNamesIdentifierAndScheme) {
@@ -157,7 +164,7 @@ TEST_F(SchemeHandlerFiles, WritesEntryAndDefaultAndFollowsTheProgramWhenItMoves)
     EXPECT_NE(read_file(entry).find("Exec=\"/opt/old/corvel\" %u\n"), std::string::npos);
 
     ASSERT_TRUE(write("/opt/new place/corvel"));
-    EXPECT_EQ(read_file(entry), desktop_entry_text(owner, "vizuvoziv", "/opt/new place/corvel"));
+    EXPECT_EQ(read_file(entry), entry_for("/opt/new place/corvel"));
     EXPECT_EQ(read_file(dirs.mimeapps),
               "[Default Applications]\ntext/html=f.desktop;\n"
               "x-scheme-handler/vizuvoziv=ai.bremholt.desktop-vizuvoziv.desktop;\n");

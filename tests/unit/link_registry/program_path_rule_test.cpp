@@ -22,16 +22,12 @@ std::u16string prefixed(std::u16string path) {
     return u"\\\\?\\" + path;
 }
 
-// "C:\" and directories of nine units plus a separator up to `units`, then "x.exe".
-std::u16string path_of_length(std::size_t units) {
-    std::u16string path = u"C:\\";
-    while (path.size() + 10 + 5 <= units) path += u"abcdefghi\\";
-    path += std::u16string(units - path.size() - 4, u'y') + u".exe";
-    return path;
-}
-
-const std::u16string AT_LIMIT = path_of_length(260);
-const std::u16string OVER_LIMIT = path_of_length(261);
+// "C:\" (3 units), a folder of 200 and "\" (201), a name of 52 or 53 and ".exe" (4).
+const std::u16string AT_LIMIT =
+    u"C:\\" + std::u16string(200, u'd') + u"\\" + std::u16string(52, u'y') + u".exe";
+const std::u16string OVER_LIMIT =
+    u"C:\\" + std::u16string(200, u'd') + u"\\" + std::u16string(53, u'y') + u".exe";
+// "C:\", then a name of 251 and ".exe": 255 units, the longest one component may have.
 const std::u16string LONGEST_NAME = u"C:\\" + std::u16string(251, u'n') + u".exe";
 const std::u16string TOO_LONG_NAME = u"C:\\" + std::u16string(252, u'n') + u".exe";
 
@@ -90,11 +86,5 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NonAsciiName", prefixed(u"C:\\Benutzer\\Jürgen\\corvel.exe"),
                  u"C:\\Benutzer\\Jürgen\\corvel.exe"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ProgramPathRuleFixtures, LengthsAreWhatTheCasesSay) {
-    EXPECT_EQ(AT_LIMIT.size(), 260u);
-    EXPECT_EQ(OVER_LIMIT.size(), 261u);
-    EXPECT_EQ(LONGEST_NAME.size() - 3, 255u);
-}
 
 }  // namespace

@@ -47,6 +47,7 @@ struct ComposeCase {
 
 TEST_F(DeepLinkFixture, LinksComposeUnderTheRemoteOriginOrAreRefused) {
     const std::string long_segment(100000, 'a');
+    const std::string app_host = APP.substr(APP.find("//") + 2);
     const ComposeCase cases[] = {
         {"vizuvoziv://chat/42?x=1#top", APP + "/chat/42?x=1"},
         {"vizuvoziv://chat/", APP + "/chat"},
@@ -61,6 +62,8 @@ TEST_F(DeepLinkFixture, LinksComposeUnderTheRemoteOriginOrAreRefused) {
         {"vizuvoziv::8443/x", std::nullopt},
         {"vizuvoziv:evil.example", std::nullopt},
         {"vizuvoziv:.evil.example/", std::nullopt},
+        {"vizuvoziv:@" + app_host + "/x", std::nullopt},
+        {"vizuvoziv:x:pw@" + app_host + "/y", std::nullopt},
     };
     for (auto& c : cases) {
         auto link = parse_url(c.link);

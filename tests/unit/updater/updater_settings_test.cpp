@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app_config.h"
 #include "settings.h"
 
 namespace {
 
 using json = nlohmann::json;
 
+// The program's own configuration, read as the updater's set-up reads it.
 TEST(UpdaterSettings, ShippedSettingsGiveTheFacilityDefaults) {
-    auto s = updater_settings_from_json(json{{"endpoints", {std::string(UPDATE_ENDPOINT)}},
-                                             {"pubkey", std::string(UPDATE_PUBLIC_KEY)}});
+    auto s = updater_settings_from_json(make_app_config().facility_settings.at("updater"));
     ASSERT_TRUE(s) << s.error().message;
     EXPECT_EQ(s->endpoints, std::vector<std::string>{std::string(UPDATE_ENDPOINT)});
     EXPECT_EQ(s->pubkey, UPDATE_PUBLIC_KEY);
