@@ -1,6 +1,6 @@
 // The yardstick of the channel benchmark: the bare round trip of a WebKitGTK script message
 // handler with a reply, from a page in a plain web view, RUNS calls one after another. Prints
-// "median_ms p99_ms" and exits. It carries no caller and checks nothing.
+// "median_ms p99_ms mean_ms" and exits. It carries no caller and checks nothing.
 //
 // usage: bare_handler RUNS
 #include <gtk/gtk.h>
@@ -10,7 +10,7 @@
 
 static const char PAGE[] =
     "<!DOCTYPE html><html><body><script>"
-    "const runs = %d, times = [];"
+    "const runs = %d, times = [], began = performance.now();"
     "async function go() {"
     "  for (let i = 0; i < runs; i++) {"
     "    const start = performance.now();"
@@ -19,7 +19,8 @@ static const char PAGE[] =
     "  }"
     "  times.sort((a, b) => a - b);"
     "  window.webkit.messageHandlers.done.postMessage("
-    "      times[runs >> 1] + ' ' + times[Math.min(runs - 1, Math.floor(runs * 0.99))]);"
+    "      times[runs >> 1] + ' ' + times[Math.min(runs - 1, Math.floor(runs * 0.99))] + ' ' +"
+    "      (performance.now() - began) / runs);"
     "}"
     "go();"
     "</script></body></html>";

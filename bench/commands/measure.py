@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The channel's round trip: the commands probe program's local page calls a granted query
-(app.version) RUNS times, one after another, and reports the median and the 99th percentile;
+(app.version) RUNS times, one after another, and reports the median, the 99th percentile and
+the mean;
 beside it the bare script-message-handler round trip of a plain web view. Runs inside the
 end-to-end sandbox (private namespaces, Xvfb, the test's HTTPS application).
 
@@ -28,14 +29,13 @@ def channel(world):
     seen = world.log.wait_for(lambda r: r.route == "/report" and r.query.get("where") == "bench",
                               120)
     harness.check(seen, "the probe page reported no measurement")
-    return float(seen.query["median"]), float(seen.query["p99"])
+    return tuple(float(seen.query[k]) for k in ("median", "p99", "mean"))
 
 
 def bare(world, program):
     out = subprocess.run([program, str(RUNS)], env=world.environment(), capture_output=True,
                          text=True, timeout=120, check=True)
-    median, p99 = out.stdout.split()
-    return float(median), float(p99)
+    return tuple(float(v) for v in out.stdout.split())
 
 
 def main():
@@ -45,10 +45,12 @@ def main():
     with harness.World(settings, "bench-commands") as world:
         ours = channel(world)
         yardstick = bare(world, bare_program)
+    # The engine gives pages a clock of 1 ms steps: the median and p99 come in whole
+    # milliseconds, the mean (the whole run's time over the calls) is finer.
     print(f"round trip of {RUNS} calls, one after another (ms)")
-    print(f"{'':32} {'median':>8} {'p99':>8}")
-    print(f"{'channel (access-checked)':32} {ours[0]:8.3f} {ours[1]:8.3f}")
-    print(f"{'bare script message handler':32} {yardstick[0]:8.3f} {yardstick[1]:8.3f}")
+    print(f"{'':32} {'median':>8} {'p99':>8} {'mean':>8}")
+    for name, row in (("channel (access-checked)", ours), ("bare script message handler", yardstick)):
+        print(f"{name:32} {row[0]:8.3f} {row[1]:8.3f} {row[2]:8.3f}")
 
 
 if __name__ == "__main__":
