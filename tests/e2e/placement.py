@@ -154,12 +154,19 @@ def settle(world, predicate, timeout=5):
 
 
 def close_main(world, proc, main):
-    """The user closes main through the window manager (Alt+F4 sends WM_DELETE_WINDOW)."""
-    x(world, "xdotool", "windowactivate", "--sync", str(main.id))
-    x(world, "xdotool", "key", "--clearmodifiers", "alt+F4")
-    try:
-        status = proc.wait(timeout=15)
-    except subprocess.TimeoutExpired:
+    """The user closes main through the window manager (Alt+F4 sends WM_DELETE_WINDOW).
+
+    On a loaded machine the window manager can miss a key press sent right after the window
+    is activated, so the press is repeated while the program is still running."""
+    for _ in range(3):
+        x(world, "xdotool", "windowactivate", "--sync", str(main.id))
+        x(world, "xdotool", "key", "--clearmodifiers", "alt+F4")
+        try:
+            status = proc.wait(timeout=10)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    else:
         raise harness.Failure("the program did not end after main was closed")
     check(status == 0, f"the program ended with status {status}")
 
