@@ -294,7 +294,10 @@ class Run:
         return done
 
     def check_main_stayed(self, since):
-        alive = self.world.log.matching(lambda r: is_report("alive")(r) and r.at > since + 1)
+        later = lambda r: is_report("alive")(r) and r.at > since + 1
+        # Poll: on a loaded machine the page's next report may still be on its way.
+        self.world.log.wait_for(later, 10)
+        alive = self.world.log.matching(later)
         check(alive, "the remote page in main stopped running after the attempts")
         check({r.query["doc"] for r in alive} == {self.doc},
               f"main's document was replaced: {sorted({r.query['page'] for r in alive})}")
