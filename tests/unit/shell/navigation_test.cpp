@@ -23,8 +23,10 @@ bool has_children() {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process may end between the listing and the read; getline then just fails.
         std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::string text;
+        std::getline(stat, text);
         auto paren = text.rfind(')');
         if (paren == std::string::npos) continue;
         std::istringstream rest(text.substr(paren + 1));
