@@ -41,6 +41,16 @@ bool read_into(Result<bool> state, bool& member, Error& error) {
     return true;
 }
 
+// The window's outer position into the record, when the flags keep it.
+Result<> read_position(const WindowRef& window, PlacementFlags flags, PlacementRecord& r) {
+    if (!has(flags, PLACE_POSITION)) return {};
+    auto position = window_outer_position(window);
+    if (!position) return std::unexpected(position.error());
+    r.x = position->x;
+    r.y = position->y;
+    return {};
+}
+
 }  // namespace
 
 Result<> apply_record(const WindowRef& window, const PlacementRecord& r, PlacementFlags flags) {
@@ -66,12 +76,8 @@ Result<PlacementRecord> read_live_record(const WindowRef& window, PlacementFlags
         r.width = size->width;
         r.height = size->height;
     }
-    if (has(flags, PLACE_POSITION)) {
-        auto position = window_outer_position(window);
-        if (!position) return std::unexpected(position.error());
-        r.x = position->x;
-        r.y = position->y;
-    }
+    if (auto placed = read_position(window, flags, r); !placed)
+        return std::unexpected(placed.error());
     Error error;
     bool read =
         (!has(flags, PLACE_MAXIMIZED) ||
@@ -113,11 +119,5 @@ Result<> capture_window(const WindowRef& window, PlacementFlags flags, Placement
             r.height = size->height;
         }
     }
-    if (has(flags, PLACE_POSITION)) {
-        auto position = window_outer_position(window);
-        if (!position) return std::unexpected(position.error());
-        r.x = position->x;
-        r.y = position->y;
-    }
-    return {};
+    return read_position(window, flags, r);
 }
