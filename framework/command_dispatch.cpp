@@ -79,6 +79,9 @@ void observe_commands_for_testing(CommandObserver told) {
 std::string answer_command_call(const AppRef& app, const CommandTable& commands,
                                 const CallReceiver& receiver, std::string_view message) {
     auto call = decode_command_call(message);
-    if (!call) return reply_text(nullptr, std::unexpected(call.error()));
+    if (!call) {
+        return reply_text(nullptr,
+                          std::unexpected(Error{call.error().message, ErrorKind::BadArguments}));
+    }
     return reply_text(call->id, run_call(app, commands, receiver, *call));
 }
