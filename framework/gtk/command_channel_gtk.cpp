@@ -4,8 +4,11 @@
 #include "app_shared.h"
 #include "commands_gtk.h"
 #include "event_commands.h"
+#include "menu_bar_gtk.h"
+#include "menu_commands.h"
 #include "page_holdings.h"
 #include "path_commands.h"
+#include "platform_answers.h"
 #include "web_extension/command_channel_contract.h"
 
 namespace {
@@ -20,7 +23,10 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
     auto& state = *static_cast<WindowState*>(data);
     const char* uri = webkit_web_view_get_uri(web_view);
     state.committed_address = uri ? uri : "";
-    if (auto app = app_of(state)) drop_page_holdings(*app, state.label);
+    if (auto app = app_of(state)) {
+        drop_page_holdings(*app, state.label);
+        drop_page_menus(*app, state.label);
+    }
 }
 
 void send_page_event(const AppRef& app, std::uint64_t id, const PageListener& listener,
@@ -41,6 +47,7 @@ void send_page_event(const AppRef& app, std::uint64_t id, const PageListener& li
 
 void connect_command_channel(WindowState& state) {
     g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    draw_window_menu(state);
 }
 
 void answer_page_call(WindowState& state, WebKitUserMessage* message, const char* call) {
@@ -54,6 +61,7 @@ void answer_page_call(WindowState& state, WebKitUserMessage* message, const char
 }
 
 void serve_page_events(const AppRef& app) {
+    serve_menus(app);
     std::weak_ptr<AppShared> weak = app.shared;
     page_holdings(app).send = [weak](std::uint64_t id, const PageListener& listener,
                                      std::string_view event, const std::string& payload) {
@@ -76,6 +84,9 @@ const CommandTable& gtk_commands() {
         add_window_commands(table);
         add_webview_commands(table);
         add_image_commands(table);
+        add_menu_commands(table);
+        add_platform_answers(table);
+        add_devtools_command(table);
         return table;
     }();
     return commands;

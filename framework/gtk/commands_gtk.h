@@ -9,6 +9,8 @@
 void add_window_commands(CommandTable& commands);
 void add_webview_commands(CommandTable& commands);
 void add_image_commands(CommandTable& commands);
+// On only in builds that enable developer tools (debug builds, or CORVEL_DEVTOOLS).
+void add_devtools_command(CommandTable& commands);
 
 // The calling window's state, or an error when it has closed meanwhile.
 Result<WindowState*> calling_window(const CommandRequest& request);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app_shared.h"
+#include "menu_bar_gtk.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 PhysicalSize inner_size_of(const WindowState& w) {
     int width = 0, height = 0;
     gtk_window_get_size(w.window, &width, &height);
+    height -= menu_bar_height(w.window);  // the inner size is the web view's
     int scale = scale_of(w);
     return {std::uint32_t(std::max(0, width) * scale), std::uint32_t(std::max(0, height) * scale)};
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gobject_ptr.h"
+#include "menu_bar_gtk.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions
     apply_window_options(window, options);
     if (icon) set_icon(window, *icon);
     if (options.background) set_background(window, web_view, *options.background);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+    place_web_view(window, web_view);
     gtk_widget_show(GTK_WIDGET(web_view));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
     return NativeWindow{window, web_view};

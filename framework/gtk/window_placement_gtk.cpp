@@ -4,6 +4,7 @@
 #include <future>
 
 #include "gtk_runtime.h"
+#include "menu_bar_gtk.h"
 #include "window_geometry_gtk.h"
 
 namespace {
@@ -127,7 +128,7 @@ Result<> GtkRuntime::set_inner_size(std::string_view label, PhysicalSize size) {
     return on_window(label, [size](WindowState& w) {
         int scale = scale_of(w);
         gtk_window_resize(w.window, logical_extent(size.width, scale),
-                          logical_extent(size.height, scale));
+                          logical_extent(size.height, scale) + menu_bar_height(w.window));
     });
 }
 
