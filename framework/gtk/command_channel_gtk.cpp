@@ -9,6 +9,8 @@
 #include "page_holdings.h"
 #include "path_commands.h"
 #include "platform_answers.h"
+#include "tray_commands.h"
+#include "tray_gtk.h"
 #include "web_extension/command_channel_contract.h"
 
 namespace {
@@ -26,6 +28,7 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
     if (auto app = app_of(state)) {
         drop_page_holdings(*app, state.label);
         drop_page_menus(*app, state.label);
+        drop_page_trays(*app, state.label);
     }
 }
 
@@ -62,6 +65,7 @@ void answer_page_call(WindowState& state, WebKitUserMessage* message, const char
 
 void serve_page_events(const AppRef& app) {
     serve_menus(app);
+    serve_trays(app);
     std::weak_ptr<AppShared> weak = app.shared;
     page_holdings(app).send = [weak](std::uint64_t id, const PageListener& listener,
                                      std::string_view event, const std::string& payload) {
@@ -85,6 +89,7 @@ const CommandTable& gtk_commands() {
         add_webview_commands(table);
         add_image_commands(table);
         add_menu_commands(table);
+        add_tray_commands(table);
         add_platform_answers(table);
         add_devtools_command(table);
         return table;

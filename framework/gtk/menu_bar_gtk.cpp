@@ -3,6 +3,7 @@
 #include "app_shared.h"
 #include "menu_model.h"
 #include "menu_widgets_gtk.h"
+#include "tray_gtk.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void draw_all(const AppRef& app) {
     for (const auto& label : window_labels(app)) {
         if (WindowState* state = runtime.find_on_loop(label)) draw_window_menu(*state);
     }
+    redraw_tray_menus(app);
 }
 
 // Changes come in bursts (a page building its menu item by item): one redraw after them.
