@@ -132,6 +132,10 @@ bool pump_until(const std::function<bool()>& done, double seconds) {
     return run_event_loop_until_for_testing(done, timeout);
 }
 
+void pump_for(double seconds) {
+    pump_until([] { return false; }, seconds);
+}
+
 int count_loads(std::string_view label, std::string_view url, LoadPhase phase) {
     int count = 0;
     for (const auto& load : gtk_world().loads) {

@@ -31,6 +31,7 @@ GtkWorld& gtk_world();
 // Pumps the event loop until the condition holds; false after the timeout, which is generous:
 // a first page under sanitizers on a loaded machine takes many seconds.
 bool pump_until(const std::function<bool()>& done, double seconds = 60);
+void pump_for(double seconds);
 
 bool saw_load(std::string_view label, std::string_view url, LoadPhase phase);
 int count_loads(std::string_view label, std::string_view url, LoadPhase phase);

@@ -52,8 +52,9 @@ TEST_F(GtkRuntimeTest, FailedLoadSendsOneFailedNoticeAndNoFinishedOne) {
     auto window = open_test_window("failing", http("/plain"));
     ASSERT_TRUE(navigate_window(window, *parse_url(down)));
     ASSERT_TRUE(pump_until([&] { return !failed_loads_of("failing").empty(); }));
-    // Whatever the failed load still sends (an empty finished event, an error page) comes
-    // before the next page has loaded.
+    // WebKit's error page for the failed address loads unreported, so no state shows its end;
+    // a navigation made before it has loaded is lost to it.
+    pump_for(1.5);
     ASSERT_TRUE(navigate_window(window, *parse_url(http("/inner"))));
     EXPECT_TRUE(
         pump_until([&] { return saw_load("failing", http("/inner"), LoadPhase::Finished); }));
