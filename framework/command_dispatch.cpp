@@ -43,8 +43,9 @@ Result<json> run_call(const AppRef& app, const CommandTable& commands, const Cal
     }
 }
 
-std::string reply_text(const json& id, const Result<json>& outcome) {
-    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", *outcome}}
+// The result is moved into the reply: an image's pixels are tens of megabytes.
+std::string reply_text(const json& id, Result<json> outcome) {
+    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", std::move(*outcome)}}
                          : json{{"id", id}, {"ok", false}, {"error", outcome.error().message}};
     return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
