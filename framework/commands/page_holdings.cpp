@@ -58,8 +58,8 @@ Result<std::uint64_t> add_page_listener(const AppRef& app, PageListener listener
         return entry.second.window == listener.window;
     });
     if (std::size_t(held) >= MAX_PAGE_LISTENERS) {
-        return fail("this page already has " + std::to_string(MAX_PAGE_LISTENERS) +
-                    " event listeners, the most it may have; remove one first");
+        return fail_bad_argument("this page already has " + std::to_string(MAX_PAGE_LISTENERS) +
+                                 " event listeners, the most it may have; remove one first");
     }
     std::uint64_t id = holdings.next_id++;
     holdings.listeners.emplace(id, std::move(listener));
@@ -78,13 +78,13 @@ Result<std::uint64_t> hold_resource(const AppRef& app, std::string_view window,
         held_bytes += resource.bytes;
     }
     if (count >= MAX_PAGE_RESOURCES) {
-        return fail("this page already holds " + std::to_string(MAX_PAGE_RESOURCES) +
-                    " resources, the most it may hold; close one first");
+        return fail_bad_argument("this page already holds " + std::to_string(MAX_PAGE_RESOURCES) +
+                                 " resources, the most it may hold; close one first");
     }
     if (bytes > MAX_PAGE_RESOURCE_BYTES - held_bytes) {
-        return fail("this page's resources would pass " +
-                    std::to_string(MAX_PAGE_RESOURCE_BYTES >> 20) +
-                    " MiB, the most it may hold; close some first");
+        return fail_bad_argument("this page's resources would pass " +
+                                 std::to_string(MAX_PAGE_RESOURCE_BYTES >> 20) +
+                                 " MiB, the most it may hold; close some first");
     }
     std::uint64_t id = holdings.next_id++;
     holdings.resources.emplace(id, PageResource{std::string(window), std::move(value), bytes});

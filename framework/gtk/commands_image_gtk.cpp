@@ -14,6 +14,7 @@
 #include "commands_gtk.h"
 #include "page_bounds.h"
 #include "page_holdings.h"
+#include "rgba_image.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ using json = nlohmann::json;
 
 // Small enough that a refused image gets no further than its announcement.
 constexpr std::size_t DECODE_PIECE_BYTES = 4096;
-
-struct RgbaImage {
-    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top to bottom
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
 
 // Each side is checked before the product, so that no size wraps into a small one.
 bool within_image_limit(std::uint64_t width, std::uint64_t height) {
@@ -36,8 +31,9 @@ bool within_image_limit(std::uint64_t width, std::uint64_t height) {
 
 Error too_large(std::uint64_t width, std::uint64_t height) {
     return Error{"image of " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels is over the limit of " + std::to_string(MAX_IMAGE_PIXELS) +
-                 " pixels (4096 x 4096)"};
+                     " pixels is over the limit of " + std::to_string(MAX_IMAGE_PIXELS) +
+                     " pixels (4096 x 4096)",
+                 ErrorKind::BadArguments};
 }
 
 Result<RgbaImage> rgba_of(GdkPixbuf* pixbuf) {
