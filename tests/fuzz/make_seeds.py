@@ -121,6 +121,62 @@ MANIFESTS = {
 }
 
 
+LOCAL = "corvel://shell.localhost/offline.html"
+
+
+def call(command="window.title", args="{}", id_="1", address=LOCAL, extra=""):
+    return (f'{{"command":{json.dumps(command)},"args":{args},"id":{id_},'
+            f'"address":{json.dumps(address)}{extra}}}')
+
+
+def nested(depth):
+    """args nested `depth` deep: {} is 1, {"a":{}} is 2."""
+    return '{"a":' * (depth - 1) + "{}" + "}" * (depth - 1)
+
+
+CALLS = {
+    "granted": call(),
+    "remote": call("image.new", '{"rgba":[1,2,3,4],"width":1,"height":1}', "9007199254740991",
+                   "https://app.corvel.test/"),
+    "every-window": call("window.inner-size", id_="35"),
+    "webview-splash": call("webview.get-all-webviews", id_="6"),
+    "path": call("path.join", '{"paths":["a","..","b\\u0000"]}', "2"),
+    "event": call("event.emit", '{"event":"x","payload":{"a":[1,2,{"b":null}]}}', "3"),
+    "local-port": call(address="corvel://shell.localhost:8080/"),
+    "local-userinfo": call(address="corvel://u:p@SHELL.localhost/x"),
+    "local-other-scheme": call(address="http://shell.localhost/"),
+    "unparsable-address": call(address="corvel://[/"),
+    "unknown-command": call("window.launch-missiles"),
+    "args-32-deep": call(args=nested(32)),
+    "args-33-deep": call(args=nested(33)),
+    "args-deep-array": call(args='{"a":' + "[" * 31 + "]" * 31 + "}"),
+    "id-max": call(id_="9007199254740991"),
+    "id-over": call(id_="9007199254740992"),
+    "id-2-64": call(id_="18446744073709551616"),
+    "id-negative-zero": call(id_="-0"),
+    "id-negative": call(id_="-1"),
+    "id-float": call(id_="1.0"),
+    "id-exponent": call(id_="1e3"),
+    "repeated-command": call(extra=',"command":"window.title"'),
+    "repeated-args": call(extra=',"args":{}'),
+    "repeated-id": call(extra=',"id":2'),
+    "repeated-address": call(extra=',"address":"https://app.corvel.test/"'),
+    "repeated-nested": call(args='{"a":1,"a":2}'),
+    "unknown-member": call(extra=',"extra":1'),
+    "missing-member": '{"command":"window.title","args":{},"id":1}',
+    "key-upper": call("Window.title"),
+    "key-64": call("a" * 64),
+    "key-65": call("a" * 65),
+    "key-empty": call(""),
+    "key-underscore": call("window.set_size"),
+    "args-array": call(args="[]"),
+    "address-number": call(extra="").replace(json.dumps(LOCAL), "7"),
+    "not-object": "[1,2,3]",
+    "escapes": call("window.title", '{"\\u0000":"\\ud83d\\ude00"}', "4",
+                    "corvel://shell.localhost/\\u00e9"),
+}
+
+
 PLACEMENT_NAMES = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
                    "decorated", "fullscreen"]
 
@@ -288,6 +344,8 @@ def main():
     write_corpus("zip_fuzz", zip_seeds())
     write_corpus("minisign_fuzz", minisign_seeds())
     write_corpus("placement_fuzz", placement_seeds())
+    write_corpus("command_call_fuzz",
+                 [(name + ".json", text.encode("utf-8")) for name, text in CALLS.items()])
 
 
 if __name__ == "__main__":
