@@ -33,15 +33,27 @@ def write_corpus(target, seeds):
         (folder / name).write_bytes(data)
 
 
+def c_string(data):
+    """A C++ string_view literal of any bytes (NULs included): octal escapes never run into the
+    next character."""
+    return '"' + "".join(chr(b) if 32 <= b < 127 and b not in b'"\\?' else f"\\{b:03o}"
+                         for b in data) + '"sv'
+
+
 def url_seeds(testdata):
+    """The seeds, and the expected results of those drawn from the test data: for the text of a
+    seed, read whole as an absolute URL or as its first line for base and the rest as input."""
     cases = [c for c in json.loads(testdata.read_text(encoding="utf-8")) if isinstance(c, dict)]
-    seen, seeds = set(), []
+    seen, seeds, expected = set(), [], []
     for case in cases:
         text = (case["base"] + "\n" if case.get("base") else "") + case["input"]
         data = text.encode("utf-8", "surrogatepass")
         if data not in seen:
             seen.add(data)
             seeds.append((f"testdata-{len(seeds):03d}", data))
+            result = ("true", "", "") if case.get("failure") else (
+                "false", case["href"], case.get("origin", ""))
+            expected.append((bool(case.get("base")), data) + result)
     shell = [
         "https://app.example.com@evil.example/", "https://app.example.com:443@evil.example/",
         "https://evil.example\\@app.example.com/", "HTTPS://APP.Example.COM/",
@@ -50,10 +62,23 @@ def url_seeds(testdata):
         "http://[::ffff:127.0.0.1]/", "https://xn--nxasmq6b.example/", "https://b\u00fccher.example/",
         "https://app.bremholt.com/\nvizuvoziv://chat/42?x=1#top",
         "https://app.bremholt.com/a/b\n../../../c?d#e",
+        "http://0x100.0xffffff/", "http://0xffffffff/", "http://4294967295/", "http://0x/",
+        "http://1.2.3.0x/", "http://00000000000377.0/", "http://1.2.3.4./", "http://1.2.3.4.5/",
+        "http://256.0.0.1/", "http://1.256.1/", "http://0x1.0x2.0x3.0x4/", "http://08/",
+        "http://0.0.65536/", "http://0.0.65535/", "http://0.16777216/", "http://a.0x1g/",
     ]
     for i, text in enumerate(shell):
         seeds.append((f"shell-{i:02d}", text.encode("utf-8")))
-    return seeds
+    return seeds, expected
+
+
+def write_url_expected(expected):
+    lines = ["// Written by make_seeds.py from the URL standard's test data; do not edit.",
+             "// {with base, seed text, failure, href, origin (\"\" when not given)}"]
+    for with_base, data, failure, href, origin in expected:
+        lines.append(f"{{{'true' if with_base else 'false'}, {c_string(data)}, {failure}, "
+                     f"{c_string(href.encode())}, {c_string(origin.encode())}}},")
+    (HERE / "url_expected.inc").write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
 DEEP_LINKS = [
@@ -335,7 +360,9 @@ def minisign_seeds():
 def main():
     testdata = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                             ROOT.parent / "shared" / "fixtures" / "url" / "urltestdata.json")
-    write_corpus("url_fuzz", url_seeds(testdata))
+    seeds, expected = url_seeds(testdata)
+    write_corpus("url_fuzz", seeds)
+    write_url_expected(expected)
     write_corpus("deep_link_fuzz",
                  [(f"link-{i:02d}", link.encode("utf-8")) for i, link in enumerate(DEEP_LINKS)])
     write_corpus("handoff_fuzz", [(f"message-{i:02d}", m) for i, m in enumerate(HANDOFFS)])
