@@ -144,6 +144,15 @@ MANIFESTS = {
     "array-of-five": '["1.0.0", null, null, null, "https://dl.test/x"]',
     "escapes": '{"version": "\\u0076\\u0030.6.0", "url": "https://dl.test/\\u00e9", '
                '"signature": "\\ud83d\\ude00"}',
+    "every-key": '{"version": "1.0.0", "platforms": {' + ", ".join(
+        f'"{os}-{arch}{kind}": {{"url": "https://dl.test/{os}/{arch}{kind}", "signature": "s"}}'
+        for os in ("windows", "linux", "darwin") for arch in ("x86_64", "aarch64", "i686", "armv7")
+        for kind in ("", "-deb", "-rpm", "-appimage", "-msi", "-nsis")) + "}}",
+    "odd-keys": '{"version": "1.0.0", "platforms": {"": ' + ENTRY + ', "windows-x86_64-": ' +
+                ENTRY + ', "Linux-x86_64": ' + ENTRY + ', "linux-x86_64-appimage-": ' + ENTRY +
+                ', "\\u00e9-\\ud83d\\ude00": ' + ENTRY + "}}",
+    "array-every-key": '["1.0.0", null, null, {"darwin-aarch64": ' + ENTRY +
+                       ', "linux-armv7-deb": ' + ENTRY + '}, "https://x.test/", null]',
     "deep": '{"version": "1.0.0", "extra": ' + "[" * 64 + "]" * 64 +
             ', "url": "https://dl.test/x", "signature": "s"}',
 }
