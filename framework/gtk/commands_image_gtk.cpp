@@ -6,6 +6,7 @@
 #include "command_args.h"
 #include "commands_gtk.h"
 #include "page_holdings.h"
+#include "rgba_image.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ using json = nlohmann::json;
 // Large enough for any icon or picture a page shows; a decoded image never needs more.
 constexpr std::size_t MAX_IMAGE_PIXELS = 4096 * 4096;
 constexpr std::size_t MAX_ENCODED_BYTES = 4 * 1024 * 1024;
-
-struct RgbaImage {
-    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top to bottom
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
 
 Result<RgbaImage> rgba_of(GdkPixbuf* pixbuf) {
     if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||

@@ -121,6 +121,74 @@ MANIFESTS = {
 }
 
 
+PLACEMENT_NAMES = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                   "decorated", "fullscreen"]
+
+
+def placement_record(values, form="object", indent="    "):
+    if form == "array":
+        return json.dumps(values)
+    members = [f'{indent}"{n}": {json.dumps(v)}' for n, v in zip(PLACEMENT_NAMES, values)]
+    return "{\n" + ",\n".join(members) + "\n  }"
+
+
+def placement_file(records):
+    """records: (label, text of the record) pairs, written as the program writes its file."""
+    if not records:
+        return "{}"
+    body = ",\n".join(f"  {json.dumps(label)}: {text}" for label, text in records)
+    return "{\n" + body + "\n}"
+
+
+MAIN = [1280, 840, 100, 80, 90, 70, False, True, True, False]
+PLACEMENTS = {
+    "one": [("main", placement_record(MAIN))],
+    "many": [("main", placement_record(MAIN)), ("splash", placement_record(
+        [460, 340, -1920, 0, -1920, 0, False, False, False, False])),
+        ("other", placement_record([4294967295, 0, 2147483647, -2147483648, 0, 0,
+                                    True, True, True, True]))],
+    "array": [("main", placement_record(MAIN, "array"))],
+    "mixed": [("a", placement_record(MAIN, "array")), ("b", placement_record(MAIN))],
+    "escapes": [('quo"te\\back\tslash\u0001\n\u001f\u00e9\u20ac\ud83d\ude00', placement_record(MAIN))],
+    "empty": [],
+    "empty-label": [("", placement_record(MAIN))],
+    "same-label-twice": [("main", placement_record(MAIN)),
+                         ("main", placement_record([1, 2, 3, 4, 5, 6, True, True, True, True]))],
+    "unknown-members": [("main", '{"extra": {"width": [1, {"x": 2}]}, "width": 1280, '
+                                 '"height": 840, "x": 1, "y": 2, "prev_x": 3, "prev_y": 4, '
+                                 '"maximized": false, "visible": true, "decorated": true, '
+                                 '"fullscreen": false, "width2": null}')],
+    "member-order": [("main", '{"fullscreen": false, "decorated": true, "visible": true, '
+                              '"maximized": true, "prev_y": 0, "prev_x": 0, "y": -5, "x": -5, '
+                              '"height": 700, "width": 1100}')],
+    "missing-member": [("main", placement_record(MAIN)), ("b", '{"width": 1, "height": 2, '
+                       '"x": 3, "y": 4, "prev_x": 5, "maximized": false, "visible": true, '
+                       '"decorated": true, "fullscreen": false}')],
+    "repeated-member": [("main", '{"width": 1, "width": 2, "height": 2, "x": 3, "y": 4, '
+                                 '"prev_x": 5, "prev_y": 6, "maximized": false, "visible": true, '
+                                 '"decorated": true, "fullscreen": false}')],
+    "short-array": [("main", json.dumps(MAIN[:9]))],
+    "long-array": [("main", json.dumps(MAIN + [0]))],
+    "out-of-range": [("main", placement_record([4294967296, 840, 2147483648, 0, 0, 0,
+                                                False, True, True, False]))],
+    "negative-size": [("main", placement_record([-1, 840, 0, 0, 0, 0, False, True, True, False]))],
+    "float": [("main", placement_record([1280.0, 840, 0, 0, 0, 0, False, True, True, False]))],
+    "number-flag": [("main", placement_record([1280, 840, 0, 0, 0, 0, 0, True, True, False]))],
+    "string-value": [("main", placement_record(["1280", 840, 0, 0, 0, 0, False, True, True,
+                                                False]))],
+    "null-record": [("main", "null")],
+}
+
+
+def placement_seeds():
+    seeds = [(name + ".json", placement_file(records).encode("utf-8"))
+             for name, records in PLACEMENTS.items()]
+    seeds.append(("bom.json", b"\xef\xbb\xbf" + placement_file(PLACEMENTS["one"]).encode()))
+    seeds.append(("top-array.json", b"[" + placement_record(MAIN, "array").encode() + b"]"))
+    seeds.append(("trailing.json", placement_file(PLACEMENTS["one"]).encode() + b" {}"))
+    return seeds
+
+
 def zip_bytes(entries, comment=b""):
     """entries: (name, data, method, encrypted flag); names are written exactly as given."""
     out = io.BytesIO()
@@ -219,6 +287,7 @@ def main():
                  [(name + ".json", text.encode("utf-8")) for name, text in MANIFESTS.items()])
     write_corpus("zip_fuzz", zip_seeds())
     write_corpus("minisign_fuzz", minisign_seeds())
+    write_corpus("placement_fuzz", placement_seeds())
 
 
 if __name__ == "__main__":
