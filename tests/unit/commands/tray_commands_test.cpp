@@ -95,9 +95,10 @@ TEST_F(Trays, WithoutAHostNothingIsMadeAndBadInputIsNamed) {
     EXPECT_TRUE(tray_store(fake.app).icons.empty());
     host = true;
     auto item = ok("menu.new", {{"kind", "item"}});
-    auto big = hold_resource(
+    auto big = *hold_resource(
         fake.app, "main",
-        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(4 * 300), 300, 1}));
+        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(4 * 300), 300, 1}),
+        4 * 300);
     const std::pair<json, std::string> cases[] = {
         {{"tray.new", {{"menu", item}}}, "menu item " + item.dump() + " is not a menu"},
         {{"tray.new", {{"menu", 4242}}}, "no menu or menu item 4242"},
