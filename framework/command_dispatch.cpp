@@ -14,7 +14,7 @@ CommandObserver& observer() {
 }
 
 Error refused(std::string_view command) {
-    return Error{"command " + std::string(command) + " is not allowed here"};
+    return Error{"command " + std::string(command) + " is not allowed here", ErrorKind::Refused};
 }
 
 // A document replaced since it made the call must not have it run, whatever it was granted.
@@ -33,7 +33,9 @@ Result<json> run_call(const AppRef& app, const CommandTable& commands, const Cal
     }
     auto handler = commands.find(call.command);
     if (handler == commands.end()) {
-        return fail("command " + call.command + " is not supported by this runtime");
+        return std::unexpected(
+            Error{"command " + call.command + " is not supported by this runtime",
+                  ErrorKind::NotInThisRuntime});
     }
     if (observer()) observer()(call.command, receiver, call.address);
     try {
@@ -43,9 +45,29 @@ Result<json> run_call(const AppRef& app, const CommandTable& commands, const Cal
     }
 }
 
-std::string reply_text(const json& id, const Result<json>& outcome) {
-    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", *outcome}}
-                         : json{{"id", id}, {"ok", false}, {"error", outcome.error().message}};
+const char* kind_name(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::BadArguments:
+            return "bad-arguments";
+        case ErrorKind::Refused:
+            return "refused";
+        case ErrorKind::NotOnThisPlatform:
+            return "not-on-this-platform";
+        case ErrorKind::NotInThisRuntime:
+            return "not-in-this-runtime";
+        case ErrorKind::Failed:
+            break;
+    }
+    return "failed";
+}
+
+// The result is moved into the reply: an image's pixels are tens of megabytes.
+std::string reply_text(const json& id, Result<json> outcome) {
+    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", std::move(*outcome)}}
+                         : json{{"id", id},
+                                {"ok", false},
+                                {"error", outcome.error().message},
+                                {"kind", kind_name(outcome.error().kind)}};
     return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -58,6 +80,9 @@ void observe_commands_for_testing(CommandObserver told) {
 std::string answer_command_call(const AppRef& app, const CommandTable& commands,
                                 const CallReceiver& receiver, std::string_view message) {
     auto call = decode_command_call(message);
-    if (!call) return reply_text(nullptr, std::unexpected(call.error()));
+    if (!call) {
+        return reply_text(nullptr,
+                          std::unexpected(Error{call.error().message, ErrorKind::BadArguments}));
+    }
     return reply_text(call->id, run_call(app, commands, receiver, *call));
 }

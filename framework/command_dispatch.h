@@ -31,8 +31,9 @@ using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
 // Decodes the call, refuses it unless its stamped address is of the committed page's origin and
 // the access check lets it run, then runs its handler. The reply is JSON text: {"id", "ok": true,
-// "result"} or {"id", "ok": false, "error"}, with a null id when the message did not decode. A
-// granted command with no handler fails as not supported by this runtime. Never throws.
+// "result"} or {"id", "ok": false, "error", "kind"}, with a null id when the message did not
+// decode. The kind is one of "refused", "bad-arguments", "not-on-this-platform",
+// "not-in-this-runtime" (a granted command with no handler) and "failed". Never throws.
 std::string answer_command_call(const AppRef& app, const CommandTable& commands,
                                 const CallReceiver& receiver, std::string_view message);
 

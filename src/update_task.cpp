@@ -22,15 +22,15 @@ void show_windows_again(const AppRef& app) {
     if (auto window = find_window(app, label)) (void)show_window(*window);
 }
 
-InstallHooks install_hooks(const AppRef& app) {
+}  // namespace
+
+InstallHooks shell_install_hooks(const AppRef& app) {
     return InstallHooks{
         .before_exit = [app] { hide_every_window(app); },
         .windows_back = [app] { show_windows_again(app); },
         .exit_process = [](int status) { exit_process(status); },
     };
 }
-
-}  // namespace
 
 Plugin updater_plugin(std::vector<std::string> args) {
     auto setup = [args = std::move(args)](AppRef app) -> Result<> {
@@ -50,7 +50,7 @@ Result<UpdateClient> updater_get(const AppRef& app) {
     if (!facility_state) return fail("the updater is not set up");
     auto& context = app_context(app);
     auto env = updater_env_for_this_process(context.config.product_name, context.package.version,
-                                            facility_state->args, install_hooks(app));
+                                            facility_state->args, shell_install_hooks(app));
     if (!env) return std::unexpected(env.error());
     return updater_get(facility_state->settings, std::move(*env));
 }

@@ -11,6 +11,10 @@
 // the start) and keeps them with the process's arguments.
 Plugin updater_plugin(std::vector<std::string> args);
 
+// What the updater calls around an installer start: hide every window, show again what the
+// boot would show, and end the process.
+InstallHooks shell_install_hooks(const AppRef& app);
+
 // An update client for this process: settings, running version, product name and the hooks
 // that hide and restore the windows around an installer start. Needs no network.
 Result<UpdateClient> updater_get(const AppRef& app);

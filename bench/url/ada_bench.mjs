@@ -5,6 +5,7 @@
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { parseUrl } from "./node_url.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [fixtures, repetitionsText = "10"] = process.argv.slice(2);
@@ -30,7 +31,7 @@ function timeOnce(inputs) {
   const cpuStart = process.cpuUsage();
   let elapsed = 0n;
   while (elapsed < 200_000_000n) {
-    for (const [input, base] of inputs) sink += URL.parse(input, base)?.href.length ?? 0;
+    for (const [input, base] of inputs) sink += parseUrl(input, base)?.href.length ?? 0;
     rounds++;
     elapsed = process.hrtime.bigint() - start;
   }

@@ -5,7 +5,8 @@ namespace {
 using json = nlohmann::json;
 
 Error arg_error(std::string_view name, std::string_view why) {
-    return Error{"argument \"" + std::string(name) + "\" " + std::string(why)};
+    return Error{"argument \"" + std::string(name) + "\" " + std::string(why),
+                 ErrorKind::BadArguments};
 }
 
 Result<const json*> member(const json& args, std::string_view name) {

@@ -79,7 +79,10 @@ TEST_F(Dispatch, AGrantedCommandWithoutHandlerIsNotSupported) {
 
 TEST_F(Dispatch, BadMessagesAndFailingHandlersRejectWithoutCrashing) {
     auto undecodable = answer("main", local_page(), "{\"command\":");
-    EXPECT_EQ(undecodable, json({{"id", nullptr}, {"ok", false}, {"error", "bad call: not JSON"}}));
+    EXPECT_EQ(undecodable, json({{"id", nullptr},
+                                 {"ok", false},
+                                 {"error", "bad call: not JSON"},
+                                 {"kind", "bad-arguments"}}));
     auto thrown =
         answer("main", local_page(), call_text("app.version", json::object(), local_page()));
     EXPECT_EQ(thrown["error"], "command app.version failed: boom");

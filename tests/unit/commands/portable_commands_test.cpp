@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app_commands.h"
 #include "command_test_app.h"
@@ -69,12 +72,31 @@ TEST_F(Commands, ResolveStartsFromTheCurrentDirectory) {
               (std::filesystem::current_path() / "x").string());
 }
 
+// Sets an environment variable for one test and puts back what was there before.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) before = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (before) {
+            setenv(name, before->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    const char* name;
+    std::optional<std::string> before;
+};
+
 TEST_F(Commands, BaseDirectoriesFollowTheXdgVariables) {
-    setenv("XDG_CONFIG_HOME", "/home/u/conf", 1);
+    ScopedEnv config("XDG_CONFIG_HOME", "/home/u/conf");
+    ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(run("path.resolve-directory", {{"directory", "app-config"}})["result"],
               "/home/u/conf/ai.bremholt.desktop");
     setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
-    setenv("HOME", "/home/u", 1);
     EXPECT_EQ(run("path.resolve-directory", {{"directory", "config"}})["result"],
               "/home/u/.config");
     EXPECT_EQ(run("path.resolve-directory", {{"directory", "nowhere"}})["error"],

@@ -123,6 +123,28 @@ const checks = {
     assert.strictEqual(p.run(900).shown(), "REACHING THE EDGE ...");
     assert.strictEqual(p.run(1300).shown(), WAKING);
   },
+  // The scripted lines keep running: a stage up before the final line gives way to the next
+  // scripted one; from the final line on, a stage stays.
+  "stage against the splash clock"() {
+    const cases = [
+      { at: 700, replacedAt: 1300, by: WAKING },
+      { at: 2000, replacedAt: 2450, by: COUNTRIES },
+      { at: 4500, replacedAt: 4750, by: FINAL },
+      { at: 4751, replacedAt: null },
+      { at: 9000, replacedAt: null },
+    ];
+    for (const { at, replacedAt, by } of cases) {
+      const p = load().run(at);
+      p.window.bootStage("UPDATING THE SHELL");
+      assert.strictEqual(p.run(at + 200).shown(), "UPDATING THE SHELL ...", `stage at ${at} ms`);
+      if (replacedAt === null) {
+        assert.strictEqual(p.run(60000).shown(), "UPDATING THE SHELL ...", `stage at ${at} ms`);
+      } else {
+        assert.strictEqual(p.run(replacedAt - 1).shown(), "UPDATING THE SHELL ...", `stage at ${at} ms`);
+        assert.strictEqual(p.run(replacedAt).shown(), by, `stage at ${at} ms`);
+      }
+    }
+  },
   "late stage stays until ready"() {
     const p = load().run(6000);
     p.window.bootStage("UPDATING THE SHELL");

@@ -307,10 +307,11 @@ TEST_F(InstanceTransport, IdleConnectionsHoldUpNoHandOff) {
     ASSERT_TRUE(first && first->role == InstanceRole::First);
     std::vector<int> idle;
     for (int i = 0; i < 32; ++i) idle.push_back(connect_to(paths.socket_file));
+    // Before the connect: the receiver's deadline for it cannot start earlier.
+    auto half_connected = std::chrono::steady_clock::now();
     int half = connect_to(paths.socket_file);
     const std::string half_frame = "\x06\x06\0\0\x64\0\0\0W|p"s;  // says 100 bytes
     ASSERT_EQ(send(half, half_frame.data(), half_frame.size(), MSG_NOSIGNAL), 11);
-    auto half_sent = std::chrono::steady_clock::now();
 
     auto start = std::chrono::steady_clock::now();
     auto sender = claim(encode_handoff("/w", {"prog", "vizuvoziv://open/x"}), nullptr);
@@ -321,9 +322,9 @@ TEST_F(InstanceTransport, IdleConnectionsHoldUpNoHandOff) {
     ASSERT_EQ(received.snapshot().size(), 1u);
     EXPECT_EQ(received.snapshot()[0], (HandoffMessage{"/w", {"prog", "vizuvoziv://open/x"}}));
 
-    // The half frame still has its own deadline, and is dropped unheard when it passes.
-    EXPECT_TRUE(closed_by_receiver(half, HANDOFF_READ_TIMEOUT + std::chrono::seconds(3)));
-    EXPECT_GE(std::chrono::steady_clock::now() - half_sent, HANDOFF_READ_TIMEOUT);
+    // The half frame still has its own deadline of 5 s, and is dropped unheard when it passes.
+    EXPECT_TRUE(closed_by_receiver(half, std::chrono::seconds(8)));
+    EXPECT_GE(std::chrono::steady_clock::now() - half_connected, std::chrono::seconds(5));
     EXPECT_EQ(received.snapshot().size(), 1u);
     for (int fd : idle) close(fd);
     close(half);

@@ -10,6 +10,7 @@
 
 #include "fake_runtime.h"
 #include "placement_file.h"
+#include "update_task.h"
 
 namespace fs = std::filesystem;
 
@@ -253,7 +254,8 @@ TEST_F(PlacementStoreTest, TheFileIsWrittenOnceOnlyOnTheFinalExit) {
     EXPECT_EQ(file_text(), "kept");
 }
 
-// The updater's installer hand-off ends the process with exit status 0 from its worker.
+// The updater's installer hand-off, as the shell gives it: every window hidden, then the
+// process ended with exit status 0.
 TEST_F(PlacementStoreTest, AnInstallerHandOffWritesNothing) {
     put_table({{"main", SAVED}});
     auto before = file_text();
@@ -263,7 +265,9 @@ TEST_F(PlacementStoreTest, AnInstallerHandOffWritesNothing) {
             build();
             fake.runtime->report_moved("main", {1, 1});
             fake.runtime->request_close("main");
-            std::exit(0);
+            auto hooks = shell_install_hooks(fake.app);
+            hooks.before_exit();
+            hooks.exit_process(0);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(file_text(), before);

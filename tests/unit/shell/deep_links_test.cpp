@@ -67,12 +67,10 @@ TEST_F(DeepLinkFixture, LinksComposeUnderTheRemoteOriginOrAreRefused) {
     };
     for (auto& c : cases) {
         auto link = parse_url(c.link);
-        ASSERT_TRUE(link) << c.link;
+        EXPECT_TRUE(link) << c.link;
+        if (!link) continue;
         auto composed = compose_deep_link(*link);
-        ASSERT_EQ(composed.has_value(), c.target.has_value()) << c.link;
-        if (composed) {
-            EXPECT_EQ(url_href(*composed), *c.target) << c.link;
-        }
+        EXPECT_EQ(composed ? std::optional(url_href(*composed)) : std::nullopt, c.target) << c.link;
     }
 }
 

@@ -20,7 +20,10 @@ constexpr char PAGE_SIDE[] = R"JS((function (native) {
   const invoke = (command, args) => new Promise((resolve, reject) => {
     native(command, args === undefined ? {} : args, (text) => {
       const reply = JSON.parse(text);
-      if (reply.ok) resolve(reply.result); else reject(new Error(reply.error));
+      if (reply.ok) return resolve(reply.result);
+      const error = new Error(reply.error);
+      error.kind = reply.kind;
+      reject(error);
     });
   });
   const api = Object.freeze({
@@ -61,8 +64,9 @@ struct PendingCall {
     JSCValue* done;  // owned
 };
 
-std::string refusal_text(std::string_view why) {
-    return nlohmann::json{{"id", nullptr}, {"ok", false}, {"error", why}}.dump(
+// The kind as the UI process names it (command_dispatch.h).
+std::string refusal_text(std::string_view why, std::string_view kind = "bad-arguments") {
+    return nlohmann::json{{"id", nullptr}, {"ok", false}, {"error", why}, {"kind", kind}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -80,7 +84,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(COMMAND_REPLY_TYPE))) {
         settle(pending->done, g_variant_get_string(parameters, nullptr));
     } else {
-        settle(pending->done, refusal_text("command " + pending->command + " got no answer"));
+        settle(pending->done, refusal_text("command " + pending->command + " got no answer", "failed"));
     }
     g_object_unref(pending->done);
     delete pending;
