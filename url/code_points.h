@@ -8,19 +8,19 @@
 
 namespace url_detail {
 
-inline bool is_ascii_alpha(char c) {
+constexpr bool is_ascii_alpha(char c) {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
 }
-inline bool is_ascii_digit(char c) {
+constexpr bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool is_ascii_hex_digit(char c) {
+constexpr bool is_ascii_hex_digit(char c) {
     return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
-inline bool is_ascii_alphanumeric(char c) {
+constexpr bool is_ascii_alphanumeric(char c) {
     return is_ascii_alpha(c) || is_ascii_digit(c);
 }
-inline char ascii_lower(char c) {
+constexpr char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
 }
 inline bool is_ascii(std::string_view s) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "code_points.h"
+#include "parser_common.h"
 #include "parser_context.h"
 #include "schemes.h"
 
@@ -256,6 +257,9 @@ Result<Url> run_parser(std::string_view input, const Url* base) {
 }  // namespace url_detail
 
 Result<Url> parse_url(std::string_view input) {
+    // Built in place: the common case is not moved again on its way out.
+    Result<Url> url{std::in_place};
+    if (url_detail::parse_common_url(input, *url)) return url;
     return url_detail::run_parser(input, nullptr);
 }
 

@@ -1,22 +1,24 @@
 #include "http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
 
+#include "curl_library.h"
+
 namespace {
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const CurlLibrary* lib;
+    void operator()(CURL* c) const { lib->easy_cleanup(c); }
+    void operator()(curl_slist* l) const { lib->slist_free_all(l); }
 };
 using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, CurlDeleter>;
 
 struct Transfer {
+    const CurlLibrary& lib;
     CURL* curl;
     const HeadSink& on_head;
     const ChunkSink& on_chunk;
@@ -50,7 +52,7 @@ bool send_head(Transfer& t) {
     if (t.head_sent) return true;
     t.head_sent = true;
     long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    t.lib.easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (auto r = t.on_head(status, t.content_length); !r) {
         t.sink_error = r.error();
         return false;
@@ -68,64 +70,67 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
-SlistPtr header_list(const HttpHeaders& headers) {
+SlistPtr header_list(const CurlLibrary& lib, const HttpHeaders& headers) {
     curl_slist* list = nullptr;
     for (const auto& [name, value] : headers) {
-        list = curl_slist_append(list, (name + ": " + value).c_str());
+        list = lib.slist_append(list, (name + ": " + value).c_str());
     }
-    return SlistPtr(list);
+    return SlistPtr(list, CurlDeleter{&lib});
 }
 
 void set_options(CURL* c, const HttpRequest& request, curl_slist* headers,
                  const CurlProxyOptions& proxy, Transfer& t) {
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    auto setopt = t.lib.easy_setopt;
+    setopt(c, CURLOPT_URL, request.url.c_str());
+    setopt(c, CURLOPT_HTTPHEADER, headers);
+    setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+    setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    setopt(c, CURLOPT_MAXREDIRS, 10L);
     const char* schemes = request.schemes == AllowedSchemes::HttpsOnly ? "https" : "http,https";
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, request.tls.peer == PeerCheck::On ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, request.tls.host == HostCheck::On ? 2L : 0L);
-    curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
+    setopt(c, CURLOPT_SSL_VERIFYPEER, request.tls.peer == PeerCheck::On ? 1L : 0L);
+    setopt(c, CURLOPT_SSL_VERIFYHOST, request.tls.host == HostCheck::On ? 2L : 0L);
+    setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
     if (request.ca_file) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file->c_str());
-        curl_easy_setopt(c, CURLOPT_PROXY_CAINFO, request.ca_file->c_str());
+        setopt(c, CURLOPT_CAINFO, request.ca_file->c_str());
+        setopt(c, CURLOPT_PROXY_CAINFO, request.ca_file->c_str());
     }
     // Always set, so that curl never reads proxy variables of the process on its own.
-    curl_easy_setopt(c, CURLOPT_PROXY, proxy.proxy.c_str());
-    curl_easy_setopt(c, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    setopt(c, CURLOPT_PROXY, proxy.proxy.c_str());
+    setopt(c, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+    setopt(c, CURLOPT_NOSIGNAL, 1L);
+    setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    setopt(c, CURLOPT_HEADERDATA, &t);
+    setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    setopt(c, CURLOPT_WRITEDATA, &t);
 }
 
 }  // namespace
 
 std::expected<long, HttpError> http_get(const HttpRequest& request, const HeadSink& on_head,
                                         const ChunkSink& on_chunk) {
-    CurlPtr curl(curl_easy_init());
+    Result<const CurlLibrary*> lib = curl_library();
+    if (!lib) return std::unexpected(HttpError{HttpFailure::Request, lib.error().message});
+    CurlPtr curl((*lib)->easy_init(), CurlDeleter{*lib});
     if (!curl)
         return std::unexpected(HttpError{HttpFailure::Request, "cannot create an HTTP client"});
-    SlistPtr headers = header_list(request.headers);
+    SlistPtr headers = header_list(**lib, request.headers);
     CurlProxyOptions proxy =
         proxy_options_from_env(request.environment, url_text_scheme(request.url));
-    Transfer t{curl.get(), on_head, on_chunk, std::nullopt, false, std::nullopt};
+    Transfer t{**lib, curl.get(), on_head, on_chunk, std::nullopt, false, std::nullopt};
     set_options(curl.get(), request, headers.get(), proxy, t);
-    CURLcode code = curl_easy_perform(curl.get());
+    CURLcode code = (*lib)->easy_perform(curl.get());
     if (code == CURLE_OK && !send_head(t)) code = CURLE_WRITE_ERROR;
     if (code != CURLE_OK) {
         HttpFailure where = t.head_sent ? HttpFailure::Body : HttpFailure::Request;
-        std::string message = t.sink_error ? t.sink_error->message : curl_easy_strerror(code);
+        std::string message = t.sink_error ? t.sink_error->message : (*lib)->easy_strerror(code);
         return std::unexpected(HttpError{where, message});
     }
     long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    (*lib)->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 

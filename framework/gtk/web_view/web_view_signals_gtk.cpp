@@ -1,7 +1,7 @@
 #include "web_view_signals_gtk.h"
 
-#include "web_process_messages_gtk.h"
 #include "command_channel_gtk.h"
+#include "web_process_messages_gtk.h"
 #include "web_view_handlers_gtk.h"
 
 namespace {

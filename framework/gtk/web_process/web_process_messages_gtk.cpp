@@ -1,8 +1,8 @@
 #include "web_process_messages_gtk.h"
 
 #include "command_channel_gtk.h"
-#include "web_extension/command_channel_contract.h"
-#include "web_extension/web_process_contract.h"
+#include "web_process/extension/command_channel_contract.h"
+#include "web_process/extension/web_process_contract.h"
 #include "web_view_handlers_gtk.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The UI side of the web-process extension (web_extension/): where it is loaded from, and what
-// each new web process is told at its start (web_extension/web_process_contract.h).
+// The UI side of the web-process extension (web_process/extension/): where it is loaded from, and
+// what each new web process is told at its start (web_process/extension/web_process_contract.h).
 #pragma once
 
 #include <webkit2/webkit2.h>

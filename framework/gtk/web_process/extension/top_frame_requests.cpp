@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine_address.h"
+#include "navigation_rule.h"
 #include "view_messages.h"
-#include "web_navigation_rule.h"
 #include "web_process_contract.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "web_extension/web_process_contract.h"
+#include "web_process/extension/web_process_contract.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include "external_links.h"
 #include "external_opener.h"
 #include "url.h"
-#include "web_extension/web_process_contract.h"
+#include "web_process/extension/web_process_contract.h"
 
 namespace {
 

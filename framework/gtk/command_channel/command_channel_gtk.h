@@ -1,5 +1,6 @@
-// The UI process's side of the page-to-native channel on GTK (web_extension/command_channel.h
-// is the page's): calls from a window's page are answered, and events go to listening pages.
+// The UI process's side of the page-to-native channel on GTK
+// (web_process/extension/command_channel.h is the page's): calls from a window's page are answered,
+// and events go to listening pages.
 #pragma once
 
 #include "command_dispatch.h"

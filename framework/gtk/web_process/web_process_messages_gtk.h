@@ -1,5 +1,5 @@
-// The UI's side of the messages a window's web process sends (web_extension/view_messages.h):
-// each known message goes to its handler.
+// The UI's side of the messages a window's web process sends
+// (web_process/extension/view_messages.h): each known message goes to its handler.
 #pragma once
 
 #include "gtk_runtime.h"

@@ -1,8 +1,9 @@
 // The navigation policy's host test, shared with the web-process extension: no state, no
 // hand-off, nothing but the build settings.
+#include "navigation_rule.h"
+
 #include "boot.h"
 #include "settings.h"
-#include "web_navigation_rule.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "event_commands.h"
 #include "page_holdings.h"
 #include "path_commands.h"
-#include "web_extension/command_channel_contract.h"
+#include "web_process/extension/command_channel_contract.h"
 
 namespace {
 
