@@ -61,8 +61,9 @@ const char* kind_name(ErrorKind kind) {
     return "failed";
 }
 
-std::string reply_text(const json& id, const Result<json>& outcome) {
-    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", *outcome}}
+// The result is moved into the reply: an image's pixels are tens of megabytes.
+std::string reply_text(const json& id, Result<json> outcome) {
+    json reply = outcome ? json{{"id", id}, {"ok", true}, {"result", std::move(*outcome)}}
                          : json{{"id", id},
                                 {"ok", false},
                                 {"error", outcome.error().message},

@@ -1,7 +1,7 @@
 #include "navigation.h"
 
 #include "external_opener.h"
-#include "web_navigation_rule.h"
+#include "navigation_rule.h"
 
 bool allow_navigation(const Url& url) {
     if (navigation_rule_allows(url)) return true;

@@ -3,9 +3,9 @@
 #include "boot.h"
 #include "boot_state.h"
 #include "local_origin.h"
+#include "navigation_rule.h"
 #include "settings.h"
 #include "url.h"
-#include "web_navigation_rule.h"
 
 std::string offline_return_address(std::string_view failed) {
     auto url = parse_url(failed);

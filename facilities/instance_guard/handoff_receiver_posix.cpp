@@ -101,6 +101,8 @@ struct HandoffReceiverLoop {
     uid_t uid;
     std::shared_ptr<HandoffReceiverShared> shared;
     EventLoopPost post;
+    ClaimKeeper keep;
+    SteadyClock::time_point next_check;
     std::vector<Connection> open;  // in the order they were accepted
     std::deque<int> ready;         // complete messages, in the order they completed
     std::optional<int> in_flight;  // posted to the event loop, not yet answered
@@ -216,6 +218,7 @@ void drop_expired(HandoffReceiverLoop& r) {
 
 int poll_timeout_ms(const HandoffReceiverLoop& r) {
     std::optional<SteadyClock::time_point> first;
+    if (r.keep) first = r.next_check;
     for (const auto& c : r.open) {
         if (!c.complete && (!first || c.deadline < *first)) first = c.deadline;
     }
@@ -241,6 +244,12 @@ bool serve_once(HandoffReceiverLoop& r) {
         if (it != r.open.end()) read_connection(r, *it);
     }
     drop_expired(r);
+    if (r.keep && SteadyClock::now() >= r.next_check) {
+        int listen_fd = r.keep();
+        listener_ready = listener_ready && listen_fd == r.listen_fd;
+        r.listen_fd = listen_fd;
+        r.next_check = SteadyClock::now() + CLAIM_CHECK_INTERVAL;
+    }
     if (listener_ready) accept_waiting(r);
     deliver_next(r);
     return true;
@@ -263,15 +272,17 @@ HandoffReceiver::~HandoffReceiver() {
 
 Result<std::unique_ptr<HandoffReceiver>> start_handoff_receiver(int listen_fd, uid_t uid,
                                                                 HandoffSink sink,
-                                                                EventLoopPost post) {
+                                                                EventLoopPost post,
+                                                                ClaimKeeper keep) {
     auto shared = std::make_shared<HandoffReceiverShared>();
     shared->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (shared->wake_fd < 0) return std::unexpected(errno_error("eventfd"));
     shared->sink = std::move(sink);
     auto receiver = std::make_unique<HandoffReceiver>();
     receiver->shared = shared;
-    receiver->state.reset(
-        new HandoffReceiverLoop{listen_fd, uid, shared, std::move(post), {}, {}, {}, 0, {}});
+    auto next_check = SteadyClock::now() + CLAIM_CHECK_INTERVAL;
+    receiver->state.reset(new HandoffReceiverLoop{
+        listen_fd, uid, shared, std::move(post), std::move(keep), next_check, {}, {}, {}, 0, {}});
     try {
         receiver->thread = std::thread([r = receiver->state.get()] {
             while (serve_once(*r)) {

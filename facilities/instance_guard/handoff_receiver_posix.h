@@ -30,8 +30,9 @@ struct HandoffReceiver {
 // stays open (and owned by the caller) until the receiver is destroyed. Accepts connections of
 // `uid` only. Each complete message goes through `post` to the event-loop thread, one at a
 // time in the order they completed, and its sender is answered once the sink has returned.
-// An error means no thread could be started: nothing is received.
-[[nodiscard]] Result<std::unique_ptr<HandoffReceiver>> start_handoff_receiver(int listen_fd,
-                                                                              uid_t uid,
-                                                                              HandoffSink sink,
-                                                                              EventLoopPost post);
+// An error means no thread could be started: nothing is received. When given, `keep` runs on
+// the receiving thread every CLAIM_CHECK_INTERVAL and returns the socket to accept on from then
+// on (-1: none).
+using ClaimKeeper = std::function<int()>;
+[[nodiscard]] Result<std::unique_ptr<HandoffReceiver>> start_handoff_receiver(
+    int listen_fd, uid_t uid, HandoffSink sink, EventLoopPost post, ClaimKeeper keep = {});

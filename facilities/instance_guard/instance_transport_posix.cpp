@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "handoff_receiver_posix.h"
@@ -54,17 +57,30 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool names_file(const std::string& path, const struct stat& id) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && same_file(st, id);
+}
+
 }  // namespace
 
 struct InstanceHold {
     int lock_fd = -1;
     int listen_fd = -1;
-    std::string socket_file;
+    InstancePaths paths;
+    struct stat socket_id {};  // of the socket file this instance bound
+    bool told_of_loss = false;
     std::unique_ptr<HandoffReceiver> receiver;
 
     ~InstanceHold() {
         receiver.reset();
-        if (listen_fd >= 0) unlink(socket_file.c_str());
+        if (listen_fd >= 0 && names_file(paths.socket_file, socket_id)) {
+            unlink(paths.socket_file.c_str());
+        }
         close_fd(listen_fd);
         close_fd(lock_fd);
     }
@@ -88,18 +104,69 @@ Result<int> listen_on(const std::string& socket_file) {
     return fd;
 }
 
+// Replaces the hold's socket with one bound at `socket_file`; false when it cannot be bound.
+bool bind_socket(InstanceHold& hold, const std::string& socket_file) {
+    auto fd = listen_on(socket_file);
+    if (!fd) return false;
+    if (hold.listen_fd >= 0 && names_file(hold.paths.socket_file, hold.socket_id)) {
+        unlink(hold.paths.socket_file.c_str());
+    }
+    close_fd(hold.listen_fd);
+    hold.listen_fd = *fd;
+    lstat(socket_file.c_str(), &hold.socket_id);
+    return true;
+}
+
+// The lock file at `paths`, locked; -1 when another process holds it or it cannot be had.
+int take_lock(const InstancePaths& paths, uid_t uid) {
+    if (!prepare_instance_folder(paths, uid)) return -1;
+    int fd = open(paths.lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) close_fd(fd);
+    return fd;
+}
+
+// Runs on the receiving thread. Claims the instance again where a launch would look now when
+// the lock file or the socket is no longer there: removing the folder must not let a second
+// instance start.
+int keep_claim(InstanceHold& hold, uid_t uid, const InstanceLocator& locate) {
+    auto wanted = locate();
+    if (!wanted) return hold.listen_fd;
+    struct stat lock_id {};
+    fstat(hold.lock_fd, &lock_id);
+    bool lock_in_place =
+        wanted->lock_file == hold.paths.lock_file && names_file(hold.paths.lock_file, lock_id);
+    bool socket_in_place = wanted->socket_file == hold.paths.socket_file && hold.listen_fd >= 0 &&
+                           names_file(hold.paths.socket_file, hold.socket_id);
+    if (lock_in_place && socket_in_place) return hold.listen_fd;
+    if (!lock_in_place) {
+        int fd = take_lock(*wanted, uid);
+        if (fd < 0) {
+            if (std::exchange(hold.told_of_loss, true)) return hold.listen_fd;
+            std::fprintf(stderr, "%s is held by another instance; later launches go to it\n",
+                         wanted->lock_file.c_str());
+            return hold.listen_fd;
+        }
+        close_fd(hold.lock_fd);
+        hold.lock_fd = fd;
+        hold.told_of_loss = false;
+    }
+    if (bind_socket(hold, wanted->socket_file)) hold.paths = *wanted;
+    return hold.listen_fd;
+}
+
 // Without a receiver the first instance still holds the lock; later launches then find no
 // socket and run independently, as they would find no hand-off window on Windows.
-void start_receiver(InstanceHold& hold, uid_t uid, HandoffSink sink, EventLoopPost post) {
-    auto fd = listen_on(hold.socket_file);
-    if (!fd) return;
-    hold.listen_fd = *fd;
-    auto receiver = start_handoff_receiver(hold.listen_fd, uid, std::move(sink), std::move(post));
+void start_receiver(InstanceHold& hold, uid_t uid, HandoffSink sink, EventLoopPost post,
+                    InstanceLocator locate) {
+    if (!bind_socket(hold, hold.paths.socket_file)) return;
+    auto keep = [&hold, uid, locate = std::move(locate)] { return keep_claim(hold, uid, locate); };
+    auto receiver = start_handoff_receiver(hold.listen_fd, uid, std::move(sink), std::move(post),
+                                           std::move(keep));
     if (receiver) {
         hold.receiver = std::move(*receiver);
         return;
     }
-    unlink(hold.socket_file.c_str());
+    unlink(hold.paths.socket_file.c_str());
     close_fd(hold.listen_fd);
 }
 
@@ -107,7 +174,7 @@ void start_receiver(InstanceHold& hold, uid_t uid, HandoffSink sink, EventLoopPo
 
 Result<InstanceClaim> claim_instance_posix(const InstancePaths& paths, uid_t uid,
                                            std::string_view message, HandoffSink sink,
-                                           EventLoopPost post) {
+                                           EventLoopPost post, InstanceLocator locate) {
     if (auto ready = prepare_instance_folder(paths, uid); !ready) {
         return std::unexpected(ready.error());
     }
@@ -123,8 +190,9 @@ Result<InstanceClaim> claim_instance_posix(const InstancePaths& paths, uid_t uid
     }
     auto hold = std::make_shared<InstanceHold>();
     hold->lock_fd = lock_fd;
-    hold->socket_file = paths.socket_file;
-    start_receiver(*hold, uid, std::move(sink), std::move(post));
+    hold->paths = paths;
+    if (!locate) locate = [paths] { return Result<InstancePaths>(paths); };
+    start_receiver(*hold, uid, std::move(sink), std::move(post), std::move(locate));
     return InstanceClaim{InstanceRole::First, std::move(hold)};
 }
 

@@ -8,20 +8,6 @@ namespace {
 constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
 
-Result<std::string> decode_base64(std::string_view text, std::string_view what) {
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                          text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size()) {
-        return fail(std::string(what) + " is not valid base64");
-    }
-    out.resize(length);
-    return out;
-}
-
 // Lines split on "\n", each with a trailing "\r" removed.
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -60,6 +46,20 @@ Result<void> check_global_signature(const MinisignPublicKey& key, const Minisign
 }
 
 }  // namespace
+
+Result<std::string> decode_base64(std::string_view text, std::string_view what) {
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != text.data() + text.size()) {
+        return fail(std::string(what) + " is not valid base64");
+    }
+    out.resize(length);
+    return out;
+}
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_text) {
     auto text = decode_base64(base64_text, "the public key");

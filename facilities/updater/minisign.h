@@ -28,6 +28,10 @@ struct MinisignSignature {
     std::array<std::uint8_t, 64> global_signature;
 };
 
+// The bytes of standard base64 text, padded, with nothing before or after; `what` names the
+// text in the error.
+[[nodiscard]] Result<std::string> decode_base64(std::string_view text, std::string_view what);
+
 // Both take the standard base64 of the file's text, as the settings and the manifest carry it.
 [[nodiscard]] Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_text);
 [[nodiscard]] Result<MinisignSignature> parse_minisign_signature(std::string_view base64_text);

@@ -41,12 +41,11 @@ std::string payload_text(const json& args) {
 Result<json> listen(const CommandRequest& request) {
     auto name = event_arg(request.args);
     if (!name) return std::unexpected(name.error());
-    auto& holdings = page_holdings(request.app);
-    std::lock_guard lock(holdings.mutex);
-    std::uint64_t id = holdings.next_id++;
-    holdings.listeners.emplace(id, PageListener{*name, std::string(request.receiver.window),
-                                                std::string(request.address)});
-    return json(id);
+    auto id = add_page_listener(
+        request.app,
+        PageListener{*name, std::string(request.receiver.window), std::string(request.address)});
+    if (!id) return std::unexpected(id.error());
+    return json(*id);
 }
 
 Result<json> unlisten(const CommandRequest& request) {

@@ -1,6 +1,9 @@
 #include "page_holdings.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "page_bounds.h"
 
 namespace {
 
@@ -48,12 +51,43 @@ void send_to_page_listeners(const AppRef& app, std::string_view event, const std
     for (const auto& [id, listener] : targets) send(id, listener, event, payload);
 }
 
-std::uint64_t hold_resource(const AppRef& app, std::string_view window,
-                            std::shared_ptr<void> value) {
+Result<std::uint64_t> add_page_listener(const AppRef& app, PageListener listener) {
     auto& holdings = page_holdings(app);
     std::lock_guard lock(holdings.mutex);
+    auto held = std::ranges::count_if(holdings.listeners, [&](const auto& entry) {
+        return entry.second.window == listener.window;
+    });
+    if (std::size_t(held) >= MAX_PAGE_LISTENERS) {
+        return fail_bad_argument("this page already has " + std::to_string(MAX_PAGE_LISTENERS) +
+                                 " event listeners, the most it may have; remove one first");
+    }
     std::uint64_t id = holdings.next_id++;
-    holdings.resources.emplace(id, PageResource{std::string(window), std::move(value)});
+    holdings.listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+Result<std::uint64_t> hold_resource(const AppRef& app, std::string_view window,
+                                    std::shared_ptr<void> value, std::size_t bytes) {
+    auto& holdings = page_holdings(app);
+    std::lock_guard lock(holdings.mutex);
+    std::size_t count = 0;
+    std::size_t held_bytes = 0;
+    for (const auto& [id, resource] : holdings.resources) {
+        if (resource.window != window) continue;
+        ++count;
+        held_bytes += resource.bytes;
+    }
+    if (count >= MAX_PAGE_RESOURCES) {
+        return fail_bad_argument("this page already holds " + std::to_string(MAX_PAGE_RESOURCES) +
+                                 " resources, the most it may hold; close one first");
+    }
+    if (bytes > MAX_PAGE_RESOURCE_BYTES - held_bytes) {
+        return fail_bad_argument("this page's resources would pass " +
+                                 std::to_string(MAX_PAGE_RESOURCE_BYTES >> 20) +
+                                 " MiB, the most it may hold; close some first");
+    }
+    std::uint64_t id = holdings.next_id++;
+    holdings.resources.emplace(id, PageResource{std::string(window), std::move(value), bytes});
     return id;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app.h"
+#include "error.h"
 
 struct PageListener {
     std::string event;
@@ -22,6 +23,7 @@ struct PageListener {
 struct PageResource {
     std::string window;
     std::shared_ptr<void> value;
+    std::size_t bytes = 0;  // what it holds in memory, counted against the page's bound
 };
 
 // Hands one event to a listening page. Set by the runtime; the page side delivers it only while
@@ -47,8 +49,13 @@ void drop_page_holdings(const AppRef& app, std::string_view window);
 void send_to_page_listeners(const AppRef& app, std::string_view event, const std::string& payload,
                             const std::string* only_window = nullptr);
 
-// Stores a resource for the window and returns its handle.
-std::uint64_t hold_resource(const AppRef& app, std::string_view window,
-                            std::shared_ptr<void> value);
+// Registers a listener and returns its handle; fails when the listener's window already holds
+// MAX_PAGE_LISTENERS.
+Result<std::uint64_t> add_page_listener(const AppRef& app, PageListener listener);
+
+// Stores a resource of `bytes` bytes for the window and returns its handle; fails when the
+// window would hold more than MAX_PAGE_RESOURCES resources or MAX_PAGE_RESOURCE_BYTES bytes.
+Result<std::uint64_t> hold_resource(const AppRef& app, std::string_view window,
+                                    std::shared_ptr<void> value, std::size_t bytes);
 // The resource under the handle when the window holds it.
 std::shared_ptr<void> held_resource(const AppRef& app, std::string_view window, std::uint64_t id);

@@ -8,8 +8,9 @@ is a test build (--commands-probe) that logs every command that runs to standard
 """
 
 import json
-import time
+import threading
 import urllib.parse
+from dataclasses import dataclass
 
 import harness
 import pages
@@ -29,12 +30,21 @@ function outcome(promise) {
 REMOTE_CALLS = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><script>{report}{outcome}
 var ipc = window.__CORVEL_IPC__;
+// Once the test has every report, main moves on to the local probe page, whose granted calls
+// run after everything this page and its frames asked for.
+function whenToldToGo() {{
+  fetch('/next', {{cache: 'no-store'}}).then(function (r) {{ return r.text(); }}).then(function (t) {{
+    if (t == 'go') location.href = '{local}/commands-probe.html';
+    else setTimeout(whenToldToGo, 100);
+  }}, function () {{ setTimeout(whenToldToGo, 100); }});
+}}
 Promise.all([
   outcome(ipc.invoke('window.title')),
   outcome(ipc.invoke('window.internal-toggle-maximize')),
   outcome(ipc.invoke('window.title', {{origin: '{local}', address: '{local}/offline.html'}})),
 ]).then(function (r) {{
   report('remote', {{title: r[0], maximize: r[1], forged: r[2]}});
+  whenToldToGo();
 }});
 </script></head><body>
 <iframe src="/same-frame"></iframe>
@@ -60,7 +70,10 @@ HOP_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><script>{report}
 var hop = Number(new URLSearchParams(location.search).get('hop') || 0);
 if (hop >= {hops}) {{
-  report('hops-done', {{hop: hop}});
+  // The last hop ends on the local probe page, which stays and calls what it is granted.
+  fetch('/report?where=hops-done&hop=' + hop, {{cache: 'no-store'}}).then(function () {{
+    location.href = '{local}/commands-probe.html';
+  }});
 }} else {{
   location.href = '{local}/commands-probe.html?hop=' + hop;
   window.__CORVEL_IPC__.invoke('window.scale-factor');
@@ -78,12 +91,34 @@ def launch_probe(world):
     world.launch(program=world.settings.commands_probe)
 
 
+@dataclass(frozen=True)
+class Ran:
+    """A command that ran: its window, the address stamped on the call, and the origin of the
+    page committed in its web view when it ran."""
+    command: str
+    window: str
+    address: str
+    committed_origin: str
+
+
+def origin(address):
+    parts = urllib.parse.urlsplit(address)
+    return f"{parts.scheme}://{parts.netloc}" if parts.scheme and parts.netloc else address
+
+
 def commands_that_ran(world):
+    ran = []
     with open(f"{world.dir}/program.stderr") as f:
-        return [line.split(" ", 2)[2].strip() for line in f if line.startswith("command ran: ")]
+        for line in f:
+            if line.startswith("command ran: "):
+                # "command ran: C in W from ADDRESS on COMMITTED"; nothing committed yet: empty.
+                fields = line.split()[2:] + [""]
+                command, window, address, committed = fields[0], fields[2], fields[4], fields[6]
+                ran.append(Ran(command, window, address, origin(committed)))
+    return ran
 
 
-def serve(world, site):
+def serve(world, site, go=None, on_request=None):
     app_host = world.settings.app_host
     other = OTHER_HOST_PREFIX + world.settings.maker_domain
     frames = {
@@ -93,13 +128,15 @@ def serve(world, site):
     inner = pages.routes_for(app_host, site)
 
     def route(request):
+        if go is not None and request.host == app_host and request.route == "/next":
+            return pages.Response(b"go" if go.is_set() else b"wait", "text/plain")
         if request.host == other and request.route == "/report":
             return pages.Response(b"ok", "text/plain")
         if request.host in (app_host, other) and request.route in frames:
             return pages.html(frames[request.route])
         return inner(request)
 
-    world.serve(route)
+    world.serve(route, on_request)
 
 
 def wait_report(world, where, timeout=BOOT_TIMEOUT_S):
@@ -132,9 +169,19 @@ def granted_query(world):
     check(seen["links"].startswith("refused:") and "facility" in seen["links"],
           f"emitting the opened-links event: {seen['links']}")
     ran = commands_that_ran(world)
-    check(f"window.title in main from {local}/commands-probe.html" in ran,
+    check(Ran("window.title", "main", f"{local}/commands-probe.html", local) in ran,
           f"the granted call did not run natively: {ran}")
-    check(not any("set-size" in line for line in ran), f"a refused command ran: {ran}")
+    check(not any(r.command == "window.set-size" for r in ran), f"a refused command ran: {ran}")
+
+
+def only_local_page_calls(world, ran):
+    """Every command that ran came from the local probe page and ran while it was committed,
+    and its granted calls did run."""
+    local = world.settings.local_origin
+    strays = [r for r in ran if origin(r.address) != local or r.committed_origin != local]
+    check(not strays, f"calls ran for another page than the local one: {strays}")
+    check(Ran("window.title", "main", f"{local}/commands-probe.html", local) in ran,
+          f"the local page's granted call did not run: {ran}")
 
 
 def remote_refused(world):
@@ -142,8 +189,9 @@ def remote_refused(world):
     forged origin argument are all refused; nothing runs and main stays as it is."""
     local = world.settings.local_origin
     other = OTHER_HOST_PREFIX + world.settings.maker_domain
+    go = threading.Event()
     serve(world, {"/": REMOTE_CALLS.format(report=pages.REPORT, outcome=OUTCOME, local=local,
-                                           other=other)})
+                                           other=other)}, go)
     launch_probe(world)
     seen = wait_report(world, "remote")
     for key, command in (("title", "window.title"), ("forged", "window.title"),
@@ -159,20 +207,30 @@ def remote_refused(world):
           f"cross-origin iframe: {cross}")
     main, _ = world.wait_for_window(MAIN_SIZE, BOOT_TIMEOUT_S)
     check(main, "main was not revealed at its own size (did a refused maximize run?)")
-    time.sleep(0.5)
-    check(commands_that_ran(world) == [], f"commands ran: {commands_that_ran(world)}")
+    go.set()
+    wait_report(world, "commands")
+    only_local_page_calls(world, commands_that_ran(world))
 
 
 def splash_refused(world):
-    """The splash page is local, but no grant names its window."""
-    serve(world, {"/": pages.index()})
+    """The splash page is local, but no grant names its window. The remote page is held until
+    the splash has reported, so that the boot cannot close the splash first."""
+    reported = threading.Event()
+
+    def hold(request):
+        if is_report("splash")(request):
+            reported.set()
+        elif request.host == world.settings.app_host and request.path == "/":
+            reported.wait(60)
+
+    serve(world, {"/": pages.index()}, on_request=hold)
     launch_probe(world)
     seen = wait_report(world, "splash")
     for key, command in (("title", "window.title"),
                          ("maximize", "window.internal-toggle-maximize")):
         check(seen[key] == f"refused:command {command} is not allowed here",
               f"{key}: {seen[key]!r}")
-    check(not any(" in splashscreen " in line for line in commands_that_ran(world)),
+    check(not any(r.window == "splashscreen" for r in commands_that_ran(world)),
           f"a splash call ran: {commands_that_ran(world)}")
 
 
@@ -184,13 +242,13 @@ def calls_while_leaving(world):
     launch_probe(world)
     seen = wait_report(world, "hops-done", 100)
     check(seen["hop"] == str(HOPS), f"the hops stopped at {seen}")
-    time.sleep(0.5)
+    wait_report(world, "commands")
     ran = commands_that_ran(world)
-    check(not any("scale-factor" in line for line in ran),
-          f"a call of the remote application ran: {[l for l in ran if 'scale-factor' in l]}")
-    strays = [line for line in ran if not line.startswith(f"window.title in main from {local}/")]
-    check(not strays, f"calls ran under another origin: {strays}")
-    print(f"local calls that ran before their page was replaced: {len(ran)} of {HOPS}")
+    check(not any(r.command == "window.scale-factor" for r in ran),
+          f"a call of the remote application ran: {ran}")
+    only_local_page_calls(world, ran)
+    hops = [r for r in ran if "?hop=" in r.address]
+    print(f"local calls that ran before their page was replaced: {len(hops)} of {HOPS}")
 
 
 CASES = {

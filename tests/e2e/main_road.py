@@ -132,6 +132,38 @@ def shows_offline_page(world, main, label="offline", timeout=20):
     return xdisplay.wait_for(painted, timeout, interval=0.2)[0]
 
 
+# The countdown, "RETRYING IN 15s": 10 px monospace with 0.14em letter spacing, 7.42 px a
+# character.
+COUNTDOWN_CELL_PX = 7.42
+
+
+def countdown_characters(shot):
+    """How many characters the offline page's countdown, its lowest line of text in the middle
+    of the window, has: 15 from "RETRYING IN 15s" to "10s", 14 from "9s" to "0s"."""
+    row, middle = 3 * shot.width, range(3 * (shot.width // 4), 3 * (3 * shot.width // 4))
+    dark = lambda y: min(shot.rgb[y * row + middle.start:y * row + middle.stop]) < 235
+    bottom = next((y for y in range(shot.height - 1, -1, -1) if dark(y)), None)
+    if bottom is None:
+        return None
+    left, right = shot.width, -1
+    for y in range(max(0, bottom - 14), bottom + 1):
+        line = shot.rgb[y * row + middle.start:y * row + middle.stop]
+        inked = [i // 3 for i in range(0, len(line), 3) if min(line[i:i + 3]) < 235]
+        if inked:
+            left, right = min(left, inked[0]), max(right, inked[-1])
+    return round((right - left + 1 + 3) / COUNTDOWN_CELL_PX)
+
+
+def shows_fresh_offline_page(world, main, label):
+    """The offline page, loaded again: its countdown starts over (at 15 s, two digits), where
+    the page it replaced had counted down to 0."""
+    def fresh():
+        shot = world.screenshot(label, main)
+        return (shot.share_of(PAPER, 3) > 0.6 and shot.count_of(BULLSEYE, 40) > 20
+                and countdown_characters(shot) == 15)
+    return xdisplay.wait_for(fresh, 20, interval=0.1)[0]
+
+
 def shows_remote_app(world, main, timeout=20):
     blue = xdisplay.hex_colour(pages.REMOTE_BLUE)
     return xdisplay.wait_for(
@@ -202,8 +234,10 @@ def offline_every_round(world):
         attempt = closing.first_after(last + 1, 15 + LATE_S)
         check(attempt, f"round {n}: the offline page did not retry")
         check(attempt - last >= 12, f"round {n}: retried {attempt - last:.1f} s after the last")
-        check(shows_offline_page(world, main, f"offline-round-{n}"),
-              f"round {n}: the offline page did not come back after the failed retry")
+        at_retry = countdown_characters(world.screenshot(f"offline-round-{n}-retry", main))
+        check(shows_fresh_offline_page(world, main, f"offline-round-{n}"),
+              f"round {n}: the offline page did not come back, counting from 15 s, after the "
+              f"failed retry (its countdown had {at_retry} characters at the retry)")
         print(f"round {n}: retry {attempt - last:.1f} s after the last, offline page shown again")
         last = attempt
     closing.close()

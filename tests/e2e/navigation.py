@@ -30,6 +30,9 @@ from remote_app import Response
 
 ATTEMPTS = 20
 FOREIGN = "evil.test"
+MARKER = f"https://{FOREIGN}/marker"
+OWN_COOKIE = "own"
+LINK_BLUE = (0, 0, 238)
 IDENTIFIER = "ai.bremholt.desktop"
 
 # The app's page: it reports that it runs (with an identity of its document, so that a
@@ -46,15 +49,25 @@ function whenGateOpens(then) {{
     if (t == 'open') then(); else setTimeout(function () {{ whenGateOpens(then); }}, 100);
   }}, function () {{ setTimeout(function () {{ whenGateOpens(then); }}, 100); }});
 }}
+// After the attempts, one more refused navigation: the browser gets it after everything the
+// attempts could have caused, so the test checks once it is there.
+function finish() {{
+  var go = function () {{ location.href = '{marker}'; }};
+  fetch('/report?where=done&doc=' + doc, {{cache: 'no-store'}}).then(go, go);
+}}
 // One attempt at a time: the next once the browser has the previous one (/handed-on counts
 // them), so that no attempt cancels one still under way.
 function repeat(attempt) {{
   var n = 0;
   (function step() {{
-    if (n == {attempts}) {{ report('done', {{doc: doc}}); return; }}
     fetch('/handed-on', {{cache: 'no-store'}}).then(function (r) {{ return r.text(); }}).then(
-      function (t) {{ if (Number(t) == n) attempt(n++); setTimeout(step, 50); }},
-      function () {{ setTimeout(step, 50); }});
+      function (t) {{
+        if (Number(t) == n) {{
+          if (n == {attempts}) {{ finish(); return; }}
+          attempt(n++);
+        }}
+        setTimeout(step, 50);
+      }}, function () {{ setTimeout(step, 50); }});
   }})();
 }}
 </script>
@@ -125,11 +138,12 @@ CASES_PAGES = {
     "redirect_401": redirect("/go?to=/auth&n="),
     "redirect_cookie": redirect("/go?to=/cookie&n="),
     "iframe_top_navigation": {"body": '<iframe src="/frame-top"></iframe>', "start": ""},
-    "foreign_iframe": {"body": f'<iframe src="https://{FOREIGN}/frame"></iframe>', "start": ""},
+    "foreign_iframe": {"body": f'<iframe src="https://{FOREIGN}/frame"></iframe>',
+                       "start": "whenGateOpens(finish);"},
     "window_open_without_gesture": {"start": (
         "whenGateOpens(function () {"
         f"  for (var n = 0; n < {ATTEMPTS}; n++) window.open(target('/popup', n));"
-        "  setTimeout(function () { report('done', {doc: doc}); }, 1000); });")},
+        "  finish(); });")},
     "web_process_crash": scripted("location.href = target('/after-crash', n);"),
 }
 
@@ -232,7 +246,7 @@ class _ForeignHandler(http.server.BaseHTTPRequestHandler):
 
 def app_routes(world, case, gate):
     """The app host: the case's page at every path, the gate, and the redirects."""
-    page = PAGE.format(report=pages.REPORT, foreign=FOREIGN, attempts=ATTEMPTS,
+    page = PAGE.format(report=pages.REPORT, foreign=FOREIGN, attempts=ATTEMPTS, marker=MARKER,
                        blue=pages.REMOTE_BLUE, **{"body": "", "start": "",
                                                    **CASES_PAGES[case]})
 
@@ -257,6 +271,9 @@ def app_routes(world, case, gate):
             nxt = (f"/hop?left={left - 1}&to={query['to']}&n={query['n']}" if left > 1 else
                    f"/go?to={query['to']}&n={query['n']}")
             return Response(b"", "text/plain", 302, {"Location": nxt})
+        if case == "redirect_cookie":
+            return Response(page.encode(), headers={
+                "Set-Cookie": f"{OWN_COOKIE}=1; Max-Age=3600; Path=/; Secure"})
         return pages.html(page)
 
     return route
@@ -285,13 +302,19 @@ class Run:
         return self
 
     def wait_done(self):
-        """The page's report that its attempts are over, once 1.5 s more have passed."""
+        """The page's report that its attempts are over, once the browser has the marker that
+        the page sends after them."""
         # A generous bound: a busy machine takes seconds for one attempt through redirects.
         done = self.world.log.wait_for(is_report("done"), ATTEMPTS * 3 + 10)
         check(done, "the page did not finish its attempts (was it replaced, or one not handed "
                     f"on?); the browser has {self.world.opened_in_browser()}")
-        time.sleep(1.5)
+        self.wait_marker()
         return done
+
+    def wait_marker(self, marker=MARKER):
+        handed_on, _ = xdisplay.wait_for(lambda: marker in self.world.opened_in_browser(), 20)
+        check(handed_on, f"the marker {marker} did not reach the browser: "
+                         f"{self.world.opened_in_browser()}")
 
     def check_main_stayed(self, since):
         later = lambda r: is_report("alive")(r) and r.at > since + 1
@@ -313,9 +336,12 @@ class Run:
               f"the foreign host saw {connections} connections, {handshakes} TLS handshakes, "
               f"requests {requests}")
 
-    def check_opened(self, expected):
-        opened = sorted(self.world.opened_in_browser())
-        check(opened == expected, f"the browser was asked to open {opened}, not {expected}")
+    def check_opened(self, expected, marker=MARKER):
+        """The browser got the expected addresses once each, and the marker last."""
+        opened = self.world.opened_in_browser()
+        check(opened[-1:] == [marker], f"the browser's last address is not the marker: {opened}")
+        check(sorted(opened[:-1]) == expected,
+              f"the browser was asked to open {opened[:-1]}, not {expected}")
 
 
 def refused_attempts(case, act=None):
@@ -325,13 +351,14 @@ def refused_attempts(case, act=None):
         run = Run(world, case).start()
         run.gate.set()
         if act:
+            since = time.monotonic()
             act(run)
-            time.sleep(1.5)
-            since = time.monotonic() - 1.5
+            run.check_foreign_untouched()
+            run.check_opened(expected_addresses(case), act.marker)
         else:
             since = run.wait_done().at
-        run.check_foreign_untouched()
-        run.check_opened(expected_addresses(case))
+            run.check_foreign_untouched()
+            run.check_opened(expected_addresses(case))
         run.check_main_stayed(since)
 
     run_case.foreign_hosts = (FOREIGN,)
@@ -339,24 +366,33 @@ def refused_attempts(case, act=None):
 
 
 def click_link_each_time(run):
-    """Clicks once for each attempt, the next once the browser has the previous one."""
-    for n in range(ATTEMPTS):
+    """Clicks once for each attempt, the next once the browser has the previous one; one more
+    click is the marker, which the browser gets after all the others."""
+    for n in range(ATTEMPTS + 1):
         xdisplay.click(run.world.display, run.main, 300, 150)
         handed_on, _ = xdisplay.wait_for(lambda: len(run.world.opened_in_browser()) > n, 10)
         check(handed_on, f"click {n} was not handed to the browser: {run.world.opened_in_browser()}")
 
 
-def no_cookie_stored(world):
+click_link_each_time.marker = f"https://{FOREIGN}/clicked?n={ATTEMPTS}"
+
+
+def stored_cookies(world):
     path = f"{world.dirs['XDG_DATA_HOME']}/{IDENTIFIER}/cookies.sqlite"
-    if not os.path.exists(path):
-        return []
+    check(os.path.exists(path), f"no cookie database at {path}: did the cookies move?")
     with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
         return db.execute("select host, name from moz_cookies").fetchall()
 
 
 def redirect_cookie(world):
+    """The redirects' foreign cookie is never stored, while a cookie of the app's own is: the
+    database the check reads is the one the engine writes."""
     refused_attempts("redirect_cookie")(world)
-    cookies = no_cookie_stored(world)
+    own, _ = xdisplay.wait_for(
+        lambda: os.path.exists(f"{world.dirs['XDG_DATA_HOME']}/{IDENTIFIER}/cookies.sqlite")
+        and [c for c in stored_cookies(world) if c[1] == OWN_COOKIE], 20, interval=0.2)
+    check(own, "the app's own cookie was not stored, so the store proves nothing")
+    cookies = [c for c in stored_cookies(world) if c[1] != OWN_COOKIE]
     check(not cookies, f"cookies stored: {cookies}")
 
 
@@ -369,14 +405,19 @@ def foreign_iframe(world):
     loaded, _ = xdisplay.wait_for(lambda: any(p == "/frame" for _, p, _ in run.foreign.seen()[2]),
                                   10)
     check(loaded, f"the foreign iframe did not load: {run.foreign.seen()}")
-    time.sleep(0.5)
+    # The frame's link, which fills the frame, is painted (in the default link colour).
+    painted, _ = xdisplay.wait_for(
+        lambda: world.screenshot("frame", run.main).count_of(LINK_BLUE, 30) > 20, 10, 0.1)
+    check(painted, "the foreign iframe's link was not painted")
     clicked_at = time.monotonic()
     xdisplay.click(world.display, run.main, 300, 150)
     followed, _ = xdisplay.wait_for(
         lambda: ("GET", "/frame-next", "iframe") in run.foreign.seen()[2], 10)
     check(followed, f"the link inside the iframe did not navigate it: {run.foreign.seen()[2]}")
-    time.sleep(1)
-    check(world.opened_in_browser() == [], f"the browser was asked: {world.opened_in_browser()}")
+    run.gate.set()
+    run.wait_marker()
+    check(world.opened_in_browser() == [MARKER],
+          f"the browser was asked for more than the marker: {world.opened_in_browser()}")
     run.check_main_stayed(clicked_at)
 
 
@@ -420,12 +461,13 @@ def web_process_crash(world):
     check(victims, "no web process of the program found")
     for pid in victims:
         os.kill(pid, signal.SIGKILL)
-    time.sleep(1)
-    check(run.proc.poll() is None, f"the program ended with the web process: {run.proc.poll()}")
+    # The hand-over and the deep link's load come after the crash: a program that ended with
+    # its web process has neither.
     second, _ = world.launch(["vizuvoziv://chat/after"], tag="second")
     check(second.wait(timeout=10) == 0, "the second launch did not hand over")
     back = world.log.wait_for(lambda r: r.route == "/chat/after", 15)
     check(back, "main did not load the deep link after the crash")
+    check(run.proc.poll() is None, f"the program ended after the web process: {run.proc.poll()}")
     reloaded = world.log.wait_for(lambda r: is_report("alive")(r) and r.at > back.at, 10)
     check(reloaded, "the page after the crash does not run")
     run.doc = reloaded.query["doc"]

@@ -217,7 +217,10 @@ def run_and_move(world, tag, to):
     proc = run(world, tag)
     main = wait_for_main(world)
     x(world, "xdotool", "windowmove", str(main.id), str(to[0]), str(to[1]))
-    return proc, settle(world, lambda m: abs(m.x - to[0]) < 50 and abs(m.y - to[1]) < 50)
+    moved = lambda m: abs(m.x - to[0]) < 50 and abs(m.y - to[1]) < 50
+    main = settle(world, moved)
+    check(moved(main), f"main was not moved to {to}: it is at {main.x},{main.y}")
+    return proc, main
 
 
 def is_centred(main, screen=xdisplay.SCREEN_SIZE):
@@ -402,7 +405,8 @@ def sigterm_writes_and_kill_keeps(world):
 
 
 def hangup_and_interrupt_end_in_order(world):
-    """A desktop session ends a program with SIGHUP or SIGINT as well: each writes the file."""
+    """A desktop session ends a program with SIGHUP or SIGINT as well: each is an orderly exit
+    that writes the record of main as it is, hidden behind the splash: its own size."""
     for sig in (signal.SIGHUP, signal.SIGINT):
         if os.path.exists(state_path(world)):
             os.remove(state_path(world))
@@ -413,28 +417,59 @@ def hangup_and_interrupt_end_in_order(world):
         os.kill(proc.pid, sig)
         status = proc.wait(timeout=15)
         check(status == 0, f"{sig.name} ended the program with status {status}")
-        check("main" in read_table(world), f"{sig.name}: no record of main written")
+        check(os.path.exists(state_path(world)), f"{sig.name}: no file written")
+        table = read_table(world)
+        check(list(table) == ["main"], f"{sig.name}: labels in the file: {list(table)}")
+        saved = table["main"]
+        check((saved["width"], saved["height"]) == MAIN_SIZE and not saved["maximized"],
+              f"{sig.name}: saved {saved}, not main as it was built")
+
+
+def temp_files(folder):
+    return {n for n in os.listdir(folder) if n != ".window-state.json"}
 
 
 def kills_during_writes_never_damage_the_file(world):
-    # A big table makes each write long enough for a kill to land in its middle.
-    table = {f"window-{i:05d}": record(i, i, -i, i, (i, -i)) for i in range(4000)}
+    """Kills land while the file is written: every other run is killed the moment the new
+    file appears beside the old one, the others at a random time after SIGTERM. A kill that
+    landed in a write leaves its new file behind (the killed program cannot remove it), which
+    is how the test counts them; the placement file must parse, whole, after every kill."""
+    # About 6 MB: each write takes long enough for a kill to land in its middle.
+    table = {f"window-{i:05d}": record(i, i, -i, i, (i, -i)) for i in range(40000)}
     write_file(world, json.dumps(table))
     rng = random.Random(int(os.environ.get("PLACEMENT_SEED", "8")))
     folder = os.path.dirname(state_path(world))
+    left_by_kills, landed = set(), []
     for attempt in range(12):
         proc = run(world, f"run-{attempt}")
-        time.sleep(rng.uniform(0.8, 2.0))
+        # The splash is shown from inside the event loop, after the handlers were installed.
+        splash, _ = world.wait_for_window(SPLASH_SIZE, BOOT_TIMEOUT_S)
+        check(splash, f"run {attempt}: the splash was not shown")
+        time.sleep(rng.uniform(0.0, 1.0))
         os.kill(proc.pid, signal.SIGTERM)
-        time.sleep(rng.uniform(0.0, 0.08))
-        harness.stop_process_group(proc) if rng.random() < 0.3 else kill_group(proc)
+        if attempt % 2 == 0:
+            started, _ = xdisplay.wait_for(lambda: temp_files(folder) - left_by_kills, 15,
+                                           interval=0.001)
+            check(started, f"run {attempt}: SIGTERM did not start a write")
+            kill_group(proc)
+        else:
+            time.sleep(rng.uniform(0.0, 0.08))
+            harness.stop_process_group(proc) if rng.random() < 0.3 else kill_group(proc)
+        new = temp_files(folder) - left_by_kills
+        if new:
+            landed.append(attempt)
+            left_by_kills |= new
         try:
             now = read_table(world)
         except ValueError as error:
             raise harness.Failure(f"run {attempt}: the file does not parse: {error}")
         check(len(now) >= len(table), f"run {attempt}: {len(now)} records left of {len(table)}")
-    leftovers = [n for n in os.listdir(folder) if n != ".window-state.json"]
-    check(not leftovers, f"files left beside the placement file: {leftovers}")
+    targeted = [a for a in range(12) if a % 2 == 0]
+    check(set(targeted) <= set(landed),
+          f"kills aimed at a write landed after it in runs {sorted(set(targeted) - set(landed))}")
+    print(f"kills that landed during a write: {len(landed)} of 12 (runs {landed})")
+    leftovers = temp_files(folder) - left_by_kills
+    check(not leftovers, f"files left beside the placement file by runs that ended: {leftovers}")
 
 
 def kill_group(proc):

@@ -31,9 +31,15 @@ KIND_MARKER = b"__CORVEL_PACKAGE_KIND__:"
 
 
 def packaged_program(world):
-    """The program as the AppImage packaging leaves it: the package kind marker of the build
-    ("---", none) overwritten with "APP"."""
-    with open(world.settings.program, "rb") as f:
+    """The program as the AppImage packaging leaves it: without its debugging information, and
+    the package kind marker of the build ("---", none) overwritten with "APP". (Stripped, the
+    package downloads, verifies and installs in a fraction of the time: an update inside the
+    boot's 15 s has room on a loaded machine.)"""
+    stripped = f"{world.dir}/stripped-program"
+    if not os.path.exists(stripped):
+        subprocess.run(["strip", "--strip-debug", "-o", stripped, world.settings.program],
+                       check=True)
+    with open(stripped, "rb") as f:
         program = f.read()
     check(program.count(KIND_MARKER + b"---") == 1, "no single package kind marker to patch")
     return program.replace(KIND_MARKER + b"---", KIND_MARKER + b"APP")
@@ -155,6 +161,62 @@ def is_manifest(world):
     return lambda r: r.path == path
 
 
+BOOT_LINE_ROWS = range(236, 260)
+FINAL_LINE = "GETTING YOU THE CORVEL"
+UPDATE_STAGE = "UPDATING THE SHELL"
+# A character of the boot line (10 px monospace, 0.2em letter spacing) takes 8 px; the gap
+# between two letters is at most 5 px, a space leaves at least 8.
+CELL_PX = 8
+WORD_GAP_PX = 6
+
+
+def boot_line_words(shot):
+    """The lengths in characters of the words on the splash's boot line, read from the gaps
+    between its inked columns; the blinking dots after a stage are left out. Tells the lines
+    apart by their words, whatever their timing."""
+    inked = [any(max(shot.pixel(x, y)) > 60 for y in BOOT_LINE_ROWS) for x in range(shot.width)]
+    words, start, gap = [], None, 0
+    for x, ink in enumerate(inked + [False] * WORD_GAP_PX):
+        if ink:
+            if start is None:
+                start = x
+            gap, last = 0, x
+        elif start is not None:
+            gap += 1
+            if gap == WORD_GAP_PX:
+                words.append(last - start + 1)
+                start = None
+    while words and words[-1] < CELL_PX // 2:
+        words.pop()
+    return tuple(round((width + 3) / CELL_PX) for width in words)
+
+
+def words_of(text):
+    return tuple(len(word) for word in text.split())
+
+
+LOOKS_WHILE_DOWNLOADING = 2
+
+
+class Gate:
+    """Holds the requests a predicate picks until the test opens it (or the test ends)."""
+
+    def __init__(self, picks):
+        self.picks = picks
+        self.opened = threading.Event()
+
+    def __call__(self, request):
+        if self.picks(request):
+            self.opened.wait(120)
+
+
+def first_boot_page(world, server):
+    """The remote page of the first process's boot: held, "main" cannot finish the boot before
+    the restart, which only a boot still under way takes."""
+    return lambda r: (r.host == world.settings.app_host and r.path == "/"
+                      and server.manifests_served < 2)
+
+
 def offer_is_installed_and_restarts(world):
     check(world.settings.update_key, "no update signing key given (--update-key)")
     server = UpdateServer(world, None)
@@ -163,15 +225,24 @@ def offer_is_installed_and_restarts(world):
         manifest("0.5.1", server.package_url, sign(world, server.package, "package")),
         "application/json")
     seen_during_download = []
-    world.serve(server, on_request=lambda r: seen_during_download.extend(
-        [w.size for w in world.mapped()]) if r.path.endswith(".AppImage") else None)
-    path, _, proc, _ = launch_as_appimage(world)
-    check(world.log.wait_for(lambda r: r.path.endswith(".AppImage"), 15),
-          "the package was not downloaded")
-    check(SPLASH_SIZE in seen_during_download, "the splash was not up during the download")
-    restarted = world.log.wait_for(
-        lambda r: is_manifest(world)(r) and server.manifests_served >= 2, 15)
-    check(restarted, "the program did not start again after the install")
+    booting = Gate(first_boot_page(world, server))
+
+    def on_request(request):
+        if request.path.endswith(".AppImage"):
+            seen_during_download.extend(w.size for w in world.mapped())
+        booting(request)
+
+    world.serve(server, on_request=on_request)
+    try:
+        path, _, proc, _ = launch_as_appimage(world)
+        check(world.log.wait_for(lambda r: r.path.endswith(".AppImage"), 15),
+              "the package was not downloaded")
+        check(SPLASH_SIZE in seen_during_download, "the splash was not up during the download")
+        restarted = world.log.wait_for(
+            lambda r: is_manifest(world)(r) and server.manifests_served >= 2, 15)
+        check(restarted, "the program did not start again after the install")
+    finally:
+        booting.opened.set()
     with open(path, "rb") as f:
         check(f.read() == server.package, "the file that APPIMAGE names is not the new package")
     main, _ = world.wait_for_window(MAIN_SIZE, 20)
@@ -180,56 +251,71 @@ def offer_is_installed_and_restarts(world):
     check(running == path, f"the restarted program runs {running}, not the installed package")
 
 
-BOOT_LINE_ROWS = range(236, 260)
-
-
-def boot_line_left_edge(shot):
-    """The left end of the splash's boot line (centred text, so a shorter line starts further
-    right). Its blinking dots change what is painted, not where the text starts."""
-    for x in range(shot.width):
-        if any(max(shot.pixel(x, y)) > 60 for y in BOOT_LINE_ROWS):
-            return x
-    return None
+def splash_words(world, splash, label):
+    """The words on the boot line of that splash window, or None once it is gone. The screen
+    is read where the splash is, not the window: asked for a window that has just gone,
+    ImageMagick's import waits for a click and holds the X server meanwhile. What the screen
+    shows there is the splash's only when the window is still there afterwards."""
+    area = f"{splash.width}x{splash.height}+{splash.x}+{splash.y}"
+    ppm = subprocess.run(["import", "-window", "root", "-crop", area, "-depth", "8", "ppm:-"],
+                         env=dict(os.environ, DISPLAY=world.display), capture_output=True,
+                         check=True, timeout=30).stdout
+    if not world.window_still_mapped(splash):
+        return None
+    with open(f"{world.dir}/{label}.ppm", "wb") as f:
+        f.write(ppm)
+    return boot_line_words(xdisplay.parse_ppm(ppm))
 
 
 def stage_shown_in_splash(world):
-    """While the boot runs, an offer shows "UPDATING THE SHELL" in the splash in place of the
-    last scripted line, "GETTING YOU THE CORVEL" (4 characters longer). The servers hold the
-    remote page, the manifest and the package so that both lines stay up long enough."""
+    """An offer that arrives while the splash shows its final scripted line puts "UPDATING THE
+    SHELL" in its place, and the stage stays until the program hands over to the new version.
+    The test decides the order: the manifest is held until the final line is on the splash, the
+    package until the stage is, and the remote page until the restart, so that the boot cannot
+    end first."""
     server = UpdateServer(world, None, make_package(world))
     server.manifest_response = Response(
         manifest("0.5.1", server.package_url, sign(world, server.package, "package")),
         "application/json")
-    # The last scripted line is up from about 5.1 s on an idle machine; the margins are for a
-    # busy one. The offline fallback (15 s) stays out of the way.
-    timeline = {"manifest": 7.0, "package": 9.8, "app": 10.8}
-
-    def hold(request):
-        if request.host == server.host and request.path.endswith(".AppImage"):
-            key = "package"
-        elif request.host == server.host and server.manifests_served == 0:
-            key = "manifest"
-        elif request.host == world.settings.app_host and request.path == "/":
-            key = "app"
-        else:
-            return
-        time.sleep(max(0.0, world.started + timeline[key] - time.monotonic()))
-
-    world.serve(server, on_request=hold)
+    offer = Gate(lambda r: r.host == server.host and r.path == server.manifest_path
+                 and server.manifests_served == 0)
+    download = Gate(lambda r: r.host == server.host and r.path.endswith(".AppImage"))
+    booting = Gate(first_boot_page(world, server))
+    world.serve(server, on_request=lambda r: (offer(r), download(r), booting(r)))
     program, env, _ = installed_appimage(world)
-    _, world.started = world.launch(env=env, program=program)
-    edges = {}
-    for label, at in (("final-line", 6.6), ("update-stage", 8.8)):
-        time.sleep(max(0.0, world.started + at - time.monotonic()))
-        splash = xdisplay.window_of_size(world.display, SPLASH_SIZE)
-        check(splash, f"no splash at {at} s")
-        edges[label] = boot_line_left_edge(world.screenshot(label, splash))
-    check(server.manifests_served == 1, "the program restarted before the package arrived")
-    check(None not in edges.values(), f"no boot line in the splash: {edges}")
-    shift = edges["update-stage"] - edges["final-line"]
-    # Four characters of 10 px monospace with 0.2em spacing (8 px each), half on each side;
-    # "REACHING THE EDGE", one character shorter still, would move it 20 px.
-    check(13 <= shift <= 18, f"the boot line did not change to the update stage: {edges}")
+    try:
+        _, started = world.launch(env=env, program=program)
+        splash, _ = world.wait_for_window(SPLASH_SIZE, 20)
+        check(splash, "no splash")
+        final, final_at = xdisplay.wait_for(
+            lambda: splash_words(world, splash, "final-line") == words_of(FINAL_LINE), 30, 0.05)
+        check(final, "the splash never showed its final line")
+        check(server.manifests_served == 0, "the manifest was answered before the final line")
+        offer.opened.set()
+        shown, shown_at = xdisplay.wait_for(
+            lambda: splash_words(world, splash, "update-stage") == words_of(UPDATE_STAGE), 15,
+            0.05)
+        check(shown, "the splash did not change to the update stage")
+        # Every look at the splash finds the stage: while the package is held, and from its
+        # release until the hand-off (the old process's windows go with its exec).
+        looks = 0
+        while (words := splash_words(world, splash, f"stage-{looks:03d}")) is not None:
+            check(words == words_of(UPDATE_STAGE),
+                  f"look {looks} at the splash found {words}, not the update stage "
+                  f"(see stage-{looks:03d}.ppm)")
+            looks += 1
+            if looks == LOOKS_WHILE_DOWNLOADING:
+                download.opened.set()
+        check(download.opened.is_set(), "the splash went away before the package was sent")
+        again = lambda r: is_manifest(world)(r) and r.at > shown_at
+        restarted = world.log.wait_for(again, 15)
+        check(restarted, "the splash went away, but the program did not start again")
+        print(f"final line {final_at - started:.1f} s after the start, the update stage "
+              f"{shown_at - started:.1f} s; {looks} looks found it until the hand-off "
+              f"{restarted.at - started:.1f} s")
+    finally:
+        for gate in (offer, download, booting):
+            gate.opened.set()
 
 
 def package_requests(world, server):

@@ -33,15 +33,27 @@ def write_corpus(target, seeds):
         (folder / name).write_bytes(data)
 
 
+def c_string(data):
+    """A C++ string_view literal of any bytes (NULs included): octal escapes never run into the
+    next character."""
+    return '"' + "".join(chr(b) if 32 <= b < 127 and b not in b'"\\?' else f"\\{b:03o}"
+                         for b in data) + '"sv'
+
+
 def url_seeds(testdata):
+    """The seeds, and the expected results of those drawn from the test data: for the text of a
+    seed, read whole as an absolute URL or as its first line for base and the rest as input."""
     cases = [c for c in json.loads(testdata.read_text(encoding="utf-8")) if isinstance(c, dict)]
-    seen, seeds = set(), []
+    seen, seeds, expected = set(), [], []
     for case in cases:
         text = (case["base"] + "\n" if case.get("base") else "") + case["input"]
         data = text.encode("utf-8", "surrogatepass")
         if data not in seen:
             seen.add(data)
             seeds.append((f"testdata-{len(seeds):03d}", data))
+            result = ("true", "", "") if case.get("failure") else (
+                "false", case["href"], case.get("origin", ""))
+            expected.append((bool(case.get("base")), data) + result)
     shell = [
         "https://app.example.com@evil.example/", "https://app.example.com:443@evil.example/",
         "https://evil.example\\@app.example.com/", "HTTPS://APP.Example.COM/",
@@ -50,10 +62,23 @@ def url_seeds(testdata):
         "http://[::ffff:127.0.0.1]/", "https://xn--nxasmq6b.example/", "https://b\u00fccher.example/",
         "https://app.bremholt.com/\nvizuvoziv://chat/42?x=1#top",
         "https://app.bremholt.com/a/b\n../../../c?d#e",
+        "http://0x100.0xffffff/", "http://0xffffffff/", "http://4294967295/", "http://0x/",
+        "http://1.2.3.0x/", "http://00000000000377.0/", "http://1.2.3.4./", "http://1.2.3.4.5/",
+        "http://256.0.0.1/", "http://1.256.1/", "http://0x1.0x2.0x3.0x4/", "http://08/",
+        "http://0.0.65536/", "http://0.0.65535/", "http://0.16777216/", "http://a.0x1g/",
     ]
     for i, text in enumerate(shell):
         seeds.append((f"shell-{i:02d}", text.encode("utf-8")))
-    return seeds
+    return seeds, expected
+
+
+def write_url_expected(expected):
+    lines = ["// Written by make_seeds.py from the URL standard's test data; do not edit.",
+             "// {with base, seed text, failure, href, origin (\"\" when not given)}"]
+    for with_base, data, failure, href, origin in expected:
+        lines.append(f"{{{'true' if with_base else 'false'}, {c_string(data)}, {failure}, "
+                     f"{c_string(href.encode())}, {c_string(origin.encode())}}},")
+    (HERE / "url_expected.inc").write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
 DEEP_LINKS = [
@@ -73,6 +98,9 @@ HANDOFFS = [
     "/home/J\u00fcrgen|prog|vizuvoziv://\u00f8/\U0001f600\0".encode("utf-8"), b"just text\0", b"",
     b"\0", b"|\0", b"||\0", b"W|a\0|b\0", b"W|a|b", b"\xffW|a\xc3\0", b"W\xe2\x82|x\0",
     b"\xf0\x9f\x98|\xc0\xaf|\xed\xa0\x80|\xf4\x90\x80\x80|\xf4\x8f\xbf\xbf\0",
+    b"W|\xc1\xbf|\xe0\x80\xaf|\xe0\x9f\xbf|\xf0\x80\x80\xaf|\xf0\x8f\xbf\xbf|\xf5\x80|\xfe\xff\0",
+    b"W|\xc2\x80\xdf\xbf|\xe0\xa0\x80\xef\xbf\xbf|\xf0\x90\x80\x80|\xed\x9f\xbf\xee\x80\x80\0",
+    b"W|\x80\xbf|\xc2|\xe1\x80|\xf1\x80\x80|a\xc3\0",
 ]
 
 ENTRY = '{"url": "https://dl.test/a.exe", "signature": "c2ln"}'
@@ -116,8 +144,73 @@ MANIFESTS = {
     "array-of-five": '["1.0.0", null, null, null, "https://dl.test/x"]',
     "escapes": '{"version": "\\u0076\\u0030.6.0", "url": "https://dl.test/\\u00e9", '
                '"signature": "\\ud83d\\ude00"}',
+    "every-key": '{"version": "1.0.0", "platforms": {' + ", ".join(
+        f'"{os}-{arch}{kind}": {{"url": "https://dl.test/{os}/{arch}{kind}", "signature": "s"}}'
+        for os in ("windows", "linux", "darwin") for arch in ("x86_64", "aarch64", "i686", "armv7")
+        for kind in ("", "-deb", "-rpm", "-appimage", "-msi", "-nsis")) + "}}",
+    "odd-keys": '{"version": "1.0.0", "platforms": {"": ' + ENTRY + ', "windows-x86_64-": ' +
+                ENTRY + ', "Linux-x86_64": ' + ENTRY + ', "linux-x86_64-appimage-": ' + ENTRY +
+                ', "\\u00e9-\\ud83d\\ude00": ' + ENTRY + "}}",
+    "array-every-key": '["1.0.0", null, null, {"darwin-aarch64": ' + ENTRY +
+                       ', "linux-armv7-deb": ' + ENTRY + '}, "https://x.test/", null]',
     "deep": '{"version": "1.0.0", "extra": ' + "[" * 64 + "]" * 64 +
             ', "url": "https://dl.test/x", "signature": "s"}',
+}
+
+
+LOCAL = "corvel://shell.localhost/offline.html"
+
+
+def call(command="window.title", args="{}", id_="1", address=LOCAL, extra=""):
+    return (f'{{"command":{json.dumps(command)},"args":{args},"id":{id_},'
+            f'"address":{json.dumps(address)}{extra}}}')
+
+
+def nested(depth):
+    """args nested `depth` deep: {} is 1, {"a":{}} is 2."""
+    return '{"a":' * (depth - 1) + "{}" + "}" * (depth - 1)
+
+
+CALLS = {
+    "granted": call(),
+    "remote": call("image.new", '{"rgba":[1,2,3,4],"width":1,"height":1}', "9007199254740991",
+                   "https://app.corvel.test/"),
+    "every-window": call("window.inner-size", id_="35"),
+    "webview-splash": call("webview.get-all-webviews", id_="6"),
+    "path": call("path.join", '{"paths":["a","..","b\\u0000"]}', "2"),
+    "event": call("event.emit", '{"event":"x","payload":{"a":[1,2,{"b":null}]}}', "3"),
+    "local-port": call(address="corvel://shell.localhost:8080/"),
+    "local-userinfo": call(address="corvel://u:p@SHELL.localhost/x"),
+    "local-other-scheme": call(address="http://shell.localhost/"),
+    "unparsable-address": call(address="corvel://[/"),
+    "unknown-command": call("window.launch-missiles"),
+    "args-32-deep": call(args=nested(32)),
+    "args-33-deep": call(args=nested(33)),
+    "args-deep-array": call(args='{"a":' + "[" * 31 + "]" * 31 + "}"),
+    "id-max": call(id_="9007199254740991"),
+    "id-over": call(id_="9007199254740992"),
+    "id-2-64": call(id_="18446744073709551616"),
+    "id-negative-zero": call(id_="-0"),
+    "id-negative": call(id_="-1"),
+    "id-float": call(id_="1.0"),
+    "id-exponent": call(id_="1e3"),
+    "repeated-command": call(extra=',"command":"window.title"'),
+    "repeated-args": call(extra=',"args":{}'),
+    "repeated-id": call(extra=',"id":2'),
+    "repeated-address": call(extra=',"address":"https://app.corvel.test/"'),
+    "repeated-nested": call(args='{"a":1,"a":2}'),
+    "unknown-member": call(extra=',"extra":1'),
+    "missing-member": '{"command":"window.title","args":{},"id":1}',
+    "key-upper": call("Window.title"),
+    "key-64": call("a" * 64),
+    "key-65": call("a" * 65),
+    "key-empty": call(""),
+    "key-underscore": call("window.set_size"),
+    "args-array": call(args="[]"),
+    "address-number": call(extra="").replace(json.dumps(LOCAL), "7"),
+    "not-object": "[1,2,3]",
+    "escapes": call("window.title", '{"\\u0000":"\\ud83d\\ude00"}', "4",
+                    "corvel://shell.localhost/\\u00e9"),
 }
 
 
@@ -279,7 +372,9 @@ def minisign_seeds():
 def main():
     testdata = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                             ROOT.parent / "shared" / "fixtures" / "url" / "urltestdata.json")
-    write_corpus("url_fuzz", url_seeds(testdata))
+    seeds, expected = url_seeds(testdata)
+    write_corpus("url_fuzz", seeds)
+    write_url_expected(expected)
     write_corpus("deep_link_fuzz",
                  [(f"link-{i:02d}", link.encode("utf-8")) for i, link in enumerate(DEEP_LINKS)])
     write_corpus("handoff_fuzz", [(f"message-{i:02d}", m) for i, m in enumerate(HANDOFFS)])
@@ -288,6 +383,8 @@ def main():
     write_corpus("zip_fuzz", zip_seeds())
     write_corpus("minisign_fuzz", minisign_seeds())
     write_corpus("placement_fuzz", placement_seeds())
+    write_corpus("command_call_fuzz",
+                 [(name + ".json", text.encode("utf-8")) for name, text in CALLS.items()])
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 // Whenever the three verify, one byte of each thing the signature covers is changed (the package,
 // the key, the signature, the trusted comment, the global signature; which byte and to what is
 // drawn from the input) and each change alone must fail to verify, while the unchanged input
-// still verifies. The files are taken apart here, independently of the verifier.
+// still verifies. The files are taken apart here, independently of the verifier; their base64
+// is read with the updater's own decoder.
 #include <sodium.h>
 
 #include <cstddef>
@@ -41,17 +42,8 @@ std::optional<Input> split_input(std::string_view data) {
 }
 
 std::optional<std::string> from_base64(std::string_view text) {
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                          text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    out.resize(length);
-    return out;
+    auto bytes = decode_base64(text, "a line");
+    return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
 }
 
 std::string to_base64(std::string_view bytes) {

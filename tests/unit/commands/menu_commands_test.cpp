@@ -110,9 +110,9 @@ TEST_F(Menus, ItemsReadAndSetTheirState) {
     ok("menu.set-accelerator", {{"rid", check}, {"accelerator", nullptr}});
     EXPECT_EQ(node.gtk_accelerator, "");
 
-    auto image =
-        hold_resource(fake.app, "main",
-                      std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(16), 2, 2}));
+    auto image = *hold_resource(
+        fake.app, "main",
+        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(16), 2, 2}), 16);
     auto icon =
         ok("menu.new", {{"kind", "icon"}, {"text", "Open"}, {"icon", {{"name", "document-open"}}}});
     ok("menu.set-icon", {{"rid", icon}, {"icon", {{"image", image}}}});
@@ -260,9 +260,10 @@ TEST_F(Menus, BoundsOnSizeAndNesting) {
               "menus nest at most 8 submenus deep");
     ok("menu.append", {{"rid", parent}, {"items", {item("leaf")}}});  // items are no level
 
-    auto big = hold_resource(
+    auto big = *hold_resource(
         fake.app, "main",
-        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(257 * 4), 257, 1}));
+        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(257 * 4), 257, 1}),
+        257 * 4);
     EXPECT_EQ(reply("menu.new", {{"kind", "icon"}, {"icon", {{"image", big}}}})["error"],
               "an icon is at most 256 x 256 pixels");
     EXPECT_EQ(reply("menu.new", {{"kind", "icon"}, {"icon", {{"image", 123456}}}})["error"],

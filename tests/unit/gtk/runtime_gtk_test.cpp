@@ -51,8 +51,10 @@ TEST_F(GtkRuntimeTest, FailedLoadSendsOneFailedNoticeAndNoFinishedOne) {
     auto down = "http://127.0.0.1:" + std::to_string(refused_port()) + "/down";
     auto window = open_test_window("failing", http("/plain"));
     ASSERT_TRUE(navigate_window(window, *parse_url(down)));
-    ASSERT_TRUE(pump_until([&] { return saw_load("failing", down, LoadPhase::Started); }));
-    pump_for(1.5);  // long enough for WebKit's empty finished event and its error page
+    ASSERT_TRUE(pump_until([&] { return !failed_loads_of("failing").empty(); }));
+    // WebKit's error page for the failed address loads unreported, so no state shows its end;
+    // a navigation made before it has loaded is lost to it.
+    pump_for(1.5);
     ASSERT_TRUE(navigate_window(window, *parse_url(http("/inner"))));
     EXPECT_TRUE(
         pump_until([&] { return saw_load("failing", http("/inner"), LoadPhase::Finished); }));
@@ -72,8 +74,12 @@ TEST_F(GtkRuntimeTest, NavigationHandlerDecidesTopFramePagesOnly) {
     };
     auto window = open_test_window("policed", http("/with-frame"), options);
     ASSERT_TRUE(pump_until([&] { return decided.size() >= 2; }));
-    pump_for(1);
-    EXPECT_EQ(decided, (std::vector<std::string>{"/with-frame", "/refused-page"}));
+    // A page allowed after the refused one: once it has loaded, the refused page and the frame
+    // have had every chance to show up.
+    ASSERT_TRUE(eval_script(window, "location.href = '/plain'"));
+    ASSERT_TRUE(
+        pump_until([&] { return saw_load("policed", http("/plain"), LoadPhase::Finished); }));
+    EXPECT_EQ(decided, (std::vector<std::string>{"/with-frame", "/refused-page", "/plain"}));
     EXPECT_FALSE(saw_load("policed", http("/refused-page"), LoadPhase::Finished));
     EXPECT_TRUE(failed_loads_of("policed").empty());
     close_test_window(window);
@@ -128,9 +134,12 @@ TEST_F(GtkRuntimeTest, NewWindowLinksAndWindowOpenGoToTheDefaultHandler) {
     ASSERT_TRUE(eval_script(window, "document.getElementById('local').click()"));
     ASSERT_TRUE(eval_script(window, "window.open('mailto:someone@browser.test')"));
     EXPECT_TRUE(opened(2));
-    pump_for(0.5);
-    EXPECT_EQ(opened_externally(), (std::vector<std::string>{"https://browser.test/blank",
-                                                             "mailto:someone@browser.test"}));
+    // One more that must open, after which nothing of the local link can still come.
+    ASSERT_TRUE(eval_script(window, "window.open('mailto:last@browser.test')"));
+    EXPECT_TRUE(opened(3));
+    EXPECT_EQ(opened_externally(),
+              (std::vector<std::string>{"https://browser.test/blank", "mailto:someone@browser.test",
+                                        "mailto:last@browser.test"}));
     EXPECT_EQ(decided, (std::vector<std::string>{http("/links")}));
     EXPECT_EQ(window_labels(app()).size(), 2u);  // the anchor and this one: no new web view
     close_test_window(window);

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine_address.h"
+#include "navigation_rule.h"
 #include "settings.h"
-#include "web_navigation_rule.h"
 
 namespace {
 

@@ -1,0 +1,82 @@
+#include "command_channel_gtk.h"
+
+#include "app_commands.h"
+#include "app_shared.h"
+#include "commands_gtk.h"
+#include "event_commands.h"
+#include "page_holdings.h"
+#include "path_commands.h"
+#include "web_process/extension/command_channel_contract.h"
+
+namespace {
+
+std::optional<AppRef> app_of(const WindowState& state) {
+    if (auto shared = state.runtime->app.lock()) return AppRef{shared};
+    return std::nullopt;
+}
+
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& state = *static_cast<WindowState*>(data);
+    const char* uri = webkit_web_view_get_uri(web_view);
+    state.committed_address = uri ? uri : "";
+    if (auto app = app_of(state)) drop_page_holdings(*app, state.label);
+}
+
+void send_page_event(const AppRef& app, std::uint64_t id, const PageListener& listener,
+                     std::string_view event, const std::string& payload) {
+    auto& runtime = static_cast<GtkRuntime&>(*app.shared->runtime);
+    run_on_event_loop(app, [&runtime, id, listener, event = std::string(event), payload] {
+        WindowState* state = runtime.find_on_loop(listener.window);
+        if (!state) return;
+        GVariant* parameters = g_variant_new(PAGE_EVENT_TYPE, guint64(id), event.c_str(),
+                                             payload.c_str(), listener.address.c_str());
+        webkit_web_view_send_message_to_page(
+            state->web_view, webkit_user_message_new(PAGE_EVENT_MESSAGE, parameters), nullptr,
+            nullptr, nullptr);
+    });
+}
+
+}  // namespace
+
+void connect_command_channel(WindowState& state) {
+    g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), &state);
+}
+
+void answer_page_call(WindowState& state, WebKitUserMessage* message, const char* call) {
+    auto app = app_of(state);
+    if (!app) return;
+    CallReceiver receiver{state.label, state.label, state.committed_address};
+    std::string reply = answer_command_call(*app, gtk_commands(), receiver, call);
+    webkit_user_message_send_reply(
+        message,
+        webkit_user_message_new(COMMAND_REPLY_MESSAGE, g_variant_new_string(reply.c_str())));
+}
+
+void serve_page_events(const AppRef& app) {
+    std::weak_ptr<AppShared> weak = app.shared;
+    page_holdings(app).send = [weak](std::uint64_t id, const PageListener& listener,
+                                     std::string_view event, const std::string& payload) {
+        if (auto shared = weak.lock())
+            send_page_event(AppRef{shared}, id, listener, event, payload);
+    };
+    std::lock_guard lock(app.shared->mutex);
+    app.shared->page_event_sink = [](const AppRef& app, std::string_view event,
+                                     const std::string& payload) {
+        send_to_page_listeners(app, event, payload);
+    };
+}
+
+const CommandTable& gtk_commands() {
+    static const CommandTable commands = [] {
+        CommandTable table;
+        add_app_commands(table);
+        add_event_commands(table);
+        add_path_commands(table);
+        add_window_commands(table);
+        add_webview_commands(table);
+        add_image_commands(table);
+        return table;
+    }();
+    return commands;
+}
