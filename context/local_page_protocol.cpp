@@ -67,7 +67,9 @@ std::string compose_policy(std::string& page, const PageProvider& pages, std::st
     return policy_text(policy);
 }
 
-LocalPageResponse not_found(std::string_view window_origin, const std::string& name) {
+// 500, not 404: a missing asset is answered like every other failure to build a response, in
+// one form whose body says which.
+LocalPageResponse missing_asset(std::string_view window_origin, const std::string& name) {
     return LocalPageResponse{
         .status = 500,
         .headers = {{"Content-Type", "text/plain"},
@@ -85,7 +87,7 @@ LocalPageResponse serve_local_page(std::string_view window_origin, std::string_v
                                    const NonceSource& nonce) {
     const std::string name = request_page_name(request_url);
     auto found = find_page(pages, name);
-    if (!found) return not_found(window_origin, name);
+    if (!found) return missing_asset(window_origin, name);
     std::string body(found->bytes.begin(), found->bytes.end());
     LocalPageResponse response{
         .status = 200, .headers = {}, .mime = mime_type(name, body), .body = {}};

@@ -28,6 +28,12 @@ void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler) {
 void set_load_failed_handler(AppBuilder& builder, LoadFailedHandler handler) {
     builder.load_failed_handler = std::move(handler);
 }
+void set_external_link_handler(AppBuilder& builder, ExternalLinkHandler handler) {
+    builder.external_link_handler = std::move(handler);
+}
+void set_navigation_hosts(AppBuilder& builder, NavigationHosts hosts) {
+    builder.navigation_hosts = std::move(hosts);
+}
 
 const AppContext& app_context(const AppRef& app) {
     return *app.shared->context;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error.h"
+#include "navigation_rule.h"
 #include "url.h"
 
 struct AppContext;
@@ -98,6 +99,9 @@ using SetupHook = std::function<Result<>(AppRef)>;
 using PageLoadHandler = std::function<void(const Webview&, const PageLoadNotice&)>;
 using LoadFailedHandler = std::function<void(const Webview&, const LoadFailedNotice&)>;
 using EventHandler = std::function<void(AppRef, std::string_view payload)>;
+// Where an address goes that leaves the program for the user's default handler: a link meant
+// for a new window, window.open() of a web, mail or phone address.
+using ExternalLinkHandler = std::function<void(const Url&)>;
 
 // A platform facility: set up during build_app in registration order. Its page scripts join
 // the initialization scripts of every web view.
@@ -112,6 +116,8 @@ struct AppBuilder {
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
     LoadFailedHandler load_failed_handler;
+    ExternalLinkHandler external_link_handler;
+    NavigationHosts navigation_hosts;
 };
 
 void add_plugin(AppBuilder& builder, Plugin plugin);
@@ -119,6 +125,11 @@ void set_setup_hook(AppBuilder& builder, SetupHook hook);
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler);
 // Called on the event-loop thread for every failed top-frame load of every web view.
 void set_load_failed_handler(AppBuilder& builder, LoadFailedHandler handler);
+// Without one, such links open nothing.
+void set_external_link_handler(AppBuilder& builder, ExternalLinkHandler handler);
+// The rule's hosts for the windows that have a navigation handler: the web processes put every
+// top-frame request of those windows to it before the request leaves.
+void set_navigation_hosts(AppBuilder& builder, NavigationHosts hosts);
 
 // Creates the event loop and sets up the plugins in order. Defined by the toolkit runtime.
 Result<AppRef> build_app(AppBuilder builder, AppContext context);

@@ -1,29 +1,19 @@
-// The navigation policy's host test, shared with the web-process extension: no state, no
-// hand-off, nothing but the build settings.
 #include "navigation_rule.h"
 
-#include "boot.h"
-#include "settings.h"
+#include <algorithm>
 
-namespace {
-
-bool is_allowed_host(std::string_view host) {
-    return is_maker_host(host) || host == "localhost" || host == LOCAL_PAGE_HOST ||
-           host.ends_with(IDP_SUFFIX_A) || host.ends_with(IDP_SUFFIX_B) ||
-           host == ACCOUNT_SIGNIN_HOST;
+bool host_in_domain(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
-}  // namespace
-
-bool is_maker_host(std::string_view host) {
-    if (host == MAKER_DOMAIN) return true;
-    return host.size() > MAKER_DOMAIN.size() && host.ends_with(MAKER_DOMAIN) &&
-           host[host.size() - MAKER_DOMAIN.size() - 1] == '.';
-}
-
-bool navigation_rule_allows(const Url& url) {
+bool navigation_rule_allows(const NavigationHosts& rule, const Url& url) {
     auto scheme = url_scheme(url);
     if (scheme != "http" && scheme != "https") return true;
     auto host = url_host(url);
-    return host && is_allowed_host(*host);
+    if (!host) return false;
+    return host_in_domain(*host, rule.domain) ||
+           std::ranges::find(rule.hosts, *host) != rule.hosts.end() ||
+           std::ranges::any_of(rule.suffixes, [&](const auto& s) { return host->ends_with(s); });
 }

@@ -4,6 +4,7 @@
 
 #include "boot_state.h"
 #include "fatal.h"
+#include "navigation_rule.h"
 #include "offline_return.h"
 #include "settings.h"
 #include "url.h"
@@ -31,6 +32,10 @@ void start_finisher(const AppRef& app, std::function<void()> body) {
 }
 
 }  // namespace
+
+bool is_maker_host(std::string_view host) {
+    return host_in_domain(host, MAKER_DOMAIN);
+}
 
 void handle_page_load(const Webview& webview, const PageLoadNotice& notice) {
     if (webview.label != MAIN_LABEL) return;

@@ -21,7 +21,7 @@ inline constexpr std::string_view STAGE_UPDATING_SHELL_JS =
     "window.bootStage&&bootStage('UPDATING THE SHELL')";
 inline constexpr std::string_view BOOT_READY_JS = "window.zodiRazovido&&zodiRazovido()";
 
-// Defined beside the navigation rule, which the web-process extension links as well.
+// The maker's domain or a host under it.
 bool is_maker_host(std::string_view host);
 
 // Evaluates a stage script in the splash while the boot runs.

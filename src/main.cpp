@@ -6,8 +6,10 @@
 #include "app_context.h"
 #include "boot.h"
 #include "boot_state.h"
+#include "external_opener.h"
 #include "fatal.h"
 #include "named_thread.h"
+#include "navigation.h"
 #include "offline_return.h"
 #include "shell_plugins.h"
 #include "shell_setup.h"
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
     set_setup_hook(builder, setup_shell);
     set_page_load_handler(builder, handle_page_load);
     set_load_failed_handler(builder, handle_failed_load);
+    set_external_link_handler(builder,
+                              [](const Url& url) { (void)open_externally(url_href(url)); });
+    set_navigation_hosts(builder, shell_navigation_hosts());
 
     PageTable pages = embedded_page_table();
     AppContext context = build_context_on_own_thread(pages);

@@ -3,13 +3,14 @@
 #include "boot.h"
 #include "boot_state.h"
 #include "local_origin.h"
-#include "navigation_rule.h"
+#include "navigation.h"
 #include "settings.h"
 #include "url.h"
 
 std::string offline_return_address(std::string_view failed) {
     auto url = parse_url(failed);
-    if (!url || url_scheme(*url) != "https" || !navigation_rule_allows(*url)) {
+    if (!url || url_scheme(*url) != "https" ||
+        !navigation_rule_allows(shell_navigation_hosts(), *url)) {
         return std::string(REMOTE_APP_URL);
     }
     return url_href(*url);

@@ -8,7 +8,7 @@ made-up host, a fresh home.
 Per run: exec to splash painted (its ink background on screen), exec to main revealed (the
 remote page's colour on screen) less the 3200 + 780 ms that the boot waits on purpose, and
 the PSS of the process and all its descendants (the web engine's processes) 2 s after the
-reveal, and of its web processes alone.
+reveal, of its web processes alone and of the UI process alone.
 
     measure.py --program P --minimal M --watch W --splash SPLASH_HTML --runs N"""
 
@@ -106,7 +106,9 @@ def measure(args, command):
                 "reveal_overhead_ms": (times[1] - started) * 1000 - FIXED_WAITS_MS,
                 "pss_mib": sum(pss for pss, _ in tree.values()) / 1024,
                 "uss_mib": sum(uss for _, uss in tree.values()) / 1024,
-                "web_pss_mib": sum(web) / 1024}
+                "web_pss_mib": sum(web) / 1024,
+                "ui_pss_mib": tree[proc.pid][0] / 1024,
+                "ui_uss_mib": tree[proc.pid][1] / 1024}
 
 
 SUBJECTS = ("program", "no-extension", "minimal", "pywebview")
@@ -143,7 +145,9 @@ COLUMNS = (("splash_ms", "splash painted, ms from exec", "{:.0f}"),
            ("reveal_overhead_ms", "main revealed, ms from exec less 3980", "{:.0f}"),
            ("pss_mib", "PSS after reveal, MiB", "{:.1f}"),
            ("uss_mib", "USS after reveal, MiB", "{:.1f}"),
-           ("web_pss_mib", "web processes' PSS, MiB", "{:.1f}"))
+           ("web_pss_mib", "web processes' PSS, MiB", "{:.1f}"),
+           ("ui_pss_mib", "UI process's PSS, MiB", "{:.1f}"),
+           ("ui_uss_mib", "UI process's USS, MiB", "{:.1f}"))
 
 
 def median(runs, key):

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_args.h"
+#include "page_bounds.h"
 #include "page_holdings.h"
 
 namespace {
@@ -60,10 +61,26 @@ Result<json> unlisten(const CommandRequest& request) {
     return json(nullptr);
 }
 
+// Each listening page gets its own copy of the payload, so the copies together are bounded.
+Result<std::string> bounded_payload(const CommandRequest& request, std::string_view event,
+                                    const std::string* only_window) {
+    std::string payload = payload_text(request.args);
+    std::size_t copies = count_page_listeners(request.app, event, only_window);
+    if (copies > 0 && payload.size() > MAX_EMIT_FANOUT_BYTES / copies) {
+        return fail_bad_argument("event \"" + std::string(event) + "\" would carry " +
+                                 std::to_string(payload.size()) + " bytes to each of " +
+                                 std::to_string(copies) + " listeners, more than " +
+                                 std::to_string(MAX_EMIT_FANOUT_BYTES >> 20) + " MiB in all");
+    }
+    return payload;
+}
+
 Result<json> emit(const CommandRequest& request) {
     auto name = emittable_event_arg(request.args);
     if (!name) return std::unexpected(name.error());
-    emit_event(request.app, *name, payload_text(request.args));
+    auto payload = bounded_payload(request, *name, nullptr);
+    if (!payload) return std::unexpected(payload.error());
+    emit_event(request.app, *name, *payload);
     return json(nullptr);
 }
 
@@ -72,7 +89,9 @@ Result<json> emit_to(const CommandRequest& request) {
     if (!name) return std::unexpected(name.error());
     auto target = string_arg(request.args, "target");
     if (!target) return std::unexpected(target.error());
-    send_to_page_listeners(request.app, *name, payload_text(request.args), &*target);
+    auto payload = bounded_payload(request, *name, &*target);
+    if (!payload) return std::unexpected(payload.error());
+    send_to_page_listeners(request.app, *name, *payload, &*target);
     return json(nullptr);
 }
 

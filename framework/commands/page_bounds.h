@@ -8,6 +8,8 @@
 
 // Event listeners one page may hold at once.
 inline constexpr std::size_t MAX_PAGE_LISTENERS = 1000;
+// What one emit may carry to pages in all: its payload times the pages' listeners for it.
+inline constexpr std::size_t MAX_EMIT_FANOUT_BYTES = std::size_t{64} * 1024 * 1024;
 // Resources (images) one page may hold at once, and their pixel bytes together.
 inline constexpr std::size_t MAX_PAGE_RESOURCES = 1000;
 inline constexpr std::size_t MAX_PAGE_RESOURCE_BYTES = std::size_t{256} * 1024 * 1024;

@@ -66,6 +66,16 @@ Result<std::uint64_t> add_page_listener(const AppRef& app, PageListener listener
     return id;
 }
 
+std::size_t count_page_listeners(const AppRef& app, std::string_view event,
+                                 const std::string* only_window) {
+    auto& holdings = page_holdings(app);
+    std::lock_guard lock(holdings.mutex);
+    return std::size_t(std::ranges::count_if(holdings.listeners, [&](const auto& entry) {
+        const auto& listener = entry.second;
+        return listener.event == event && (!only_window || listener.window == *only_window);
+    }));
+}
+
 Result<std::uint64_t> hold_resource(const AppRef& app, std::string_view window,
                                     std::shared_ptr<void> value, std::size_t bytes) {
     auto& holdings = page_holdings(app);

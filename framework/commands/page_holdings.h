@@ -53,6 +53,10 @@ void send_to_page_listeners(const AppRef& app, std::string_view event, const std
 // MAX_PAGE_LISTENERS.
 Result<std::uint64_t> add_page_listener(const AppRef& app, PageListener listener);
 
+// How many page listeners an event would reach, in the one window when `only_window` is set.
+std::size_t count_page_listeners(const AppRef& app, std::string_view event,
+                                 const std::string* only_window = nullptr);
+
 // Stores a resource of `bytes` bytes for the window and returns its handle; fails when the
 // window would hold more than MAX_PAGE_RESOURCES resources or MAX_PAGE_RESOURCE_BYTES bytes.
 Result<std::uint64_t> hold_resource(const AppRef& app, std::string_view window,

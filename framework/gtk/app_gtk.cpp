@@ -23,6 +23,8 @@ std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
     runtime->setup_hook = std::move(builder.setup_hook);
     runtime->page_load_handler = std::move(builder.page_load_handler);
     runtime->load_failed_handler = std::move(builder.load_failed_handler);
+    runtime->external_link_handler = std::move(builder.external_link_handler);
+    runtime->navigation_hosts = std::move(builder.navigation_hosts);
     return runtime;
 }
 
@@ -62,7 +64,8 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     }
     // After the plugins: a later launch has handed over by now and starts no web processes.
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
-    serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages);
+    serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages,
+                        gtk_runtime.navigation_hosts);
     register_local_pages(gtk_runtime);
     serve_page_events(app);
     return app;

@@ -88,7 +88,6 @@ Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, 
     if (state->navigation_handler) {
         policed_pages.push_back(webkit_web_view_get_page_id(native.web_view));
     }
-    connect_placement_signals(*state);
     connect_window_signals(*state);
     auto& registered = *state;
     {

@@ -28,9 +28,10 @@ struct TopFrameDecision {
     bool allowed = true;
 };
 
-// A refusal already handed to the navigation handler by one of the two lines that decide a
-// top-frame request: the web process before it leaves, the UI when its load starts. The other
-// line's refusal of the same address takes it instead of handing the address on again.
+// A top-frame request is decided twice: by the web process before the request leaves, and by
+// the UI when its load starts. Whichever refuses it first hands the address to the navigation
+// handler and records it here, so the other's refusal of the same address does not hand it on
+// a second time.
 enum class PolicyLine { WebProcess, Ui };
 struct PendingHandOff {
     std::string uri;
@@ -69,6 +70,9 @@ struct GtkRuntime final : Runtime {
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
     LoadFailedHandler load_failed_handler;
+    ExternalLinkHandler external_link_handler;
+    // Handed to every web process at its start, with policed_pages.
+    NavigationHosts navigation_hosts;
 
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;

@@ -267,6 +267,24 @@ def splash_words(world, splash, label):
     return boot_line_words(xdisplay.parse_ppm(ppm))
 
 
+def wait_for_line(world, splash, label, text, timeout):
+    """When the splash first shows the line, polling; None once the timeout has passed or the
+    splash is gone."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        words = splash_words(world, splash, label)
+        if words is None:
+            return None
+        if words == words_of(text):
+            return time.monotonic()
+        time.sleep(0.05)
+    return None
+
+
+def last_look(started):
+    return f"{time.monotonic() - started:.1f} s after the start"
+
+
 def stage_shown_in_splash(world):
     """An offer that arrives while the splash shows its final scripted line puts "UPDATING THE
     SHELL" in its place, and the stage stays until the program hands over to the new version.
@@ -287,15 +305,14 @@ def stage_shown_in_splash(world):
         _, started = world.launch(env=env, program=program)
         splash, _ = world.wait_for_window(SPLASH_SIZE, 20)
         check(splash, "no splash")
-        final, final_at = xdisplay.wait_for(
-            lambda: splash_words(world, splash, "final-line") == words_of(FINAL_LINE), 30, 0.05)
-        check(final, "the splash never showed its final line")
+        final_at = wait_for_line(world, splash, "final-line", FINAL_LINE, 30)
+        check(final_at, "the splash never showed its final line, or closed first (the boot's "
+                        f"offline fallback comes 15 s after the start; here {last_look(started)})")
         check(server.manifests_served == 0, "the manifest was answered before the final line")
         offer.opened.set()
-        shown, shown_at = xdisplay.wait_for(
-            lambda: splash_words(world, splash, "update-stage") == words_of(UPDATE_STAGE), 15,
-            0.05)
-        check(shown, "the splash did not change to the update stage")
+        shown_at = wait_for_line(world, splash, "update-stage", UPDATE_STAGE, 15)
+        check(shown_at, "the splash did not change to the update stage "
+                        f"({last_look(started)})")
         # Every look at the splash finds the stage: while the package is held, and from its
         # release until the hand-off (the old process's windows go with its exec).
         looks = 0

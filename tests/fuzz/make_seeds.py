@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/) from the project's
 own test data: the URL standard's test cases, and the cases of the unit tests of each parser.
-Run it again after those change; it replaces the corpora. The minisign seeds are signed with a
+It also writes tests/fuzz/url_expected.inc, the test data's expected result for each URL seed,
+which url_fuzz checks. Run it again after those change; it replaces the corpora. The minisign seeds are signed with a
 key made for the occasion (needs the minisign program); only its public half is kept.
 
 usage: tests/fuzz/make_seeds.py [path of urltestdata.json]

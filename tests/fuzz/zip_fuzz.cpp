@@ -35,7 +35,8 @@ constexpr int DEPTH = 8;
 struct Tree {
     fs::path root;
     fs::path out;
-    int watch = -1;  // inotify, on the root and every folder between it and "out"
+    int watch = -1;       // inotify, on the root and every folder between it and "out"
+    bool watched = true;  // every watch was set
 };
 
 void remove_tree();
@@ -49,7 +50,8 @@ Tree make_tree() {
     fs::create_directories(made.out);
     made.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     for (fs::path p = made.out.parent_path();; p = p.parent_path()) {
-        inotify_add_watch(made.watch, p.c_str(), IN_CREATE | IN_MOVED_TO);
+        made.watched = made.watched && made.watch >= 0 &&
+                       inotify_add_watch(made.watch, p.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
         if (p == made.root) break;
     }
     std::atexit(remove_tree);
@@ -139,10 +141,11 @@ View libzip_view(std::string_view archive) {
     return view;
 }
 
-// True when something was created in a watched folder since the last call.
+// True when something was created in a watched folder since the last call, and always when
+// the folders could not be watched.
 bool changed_above_out() {
     alignas(inotify_event) char events[4096];
-    bool changed = false;
+    bool changed = !tree().watched;
     while (read(tree().watch, events, sizeof events) > 0) changed = true;
     return changed;
 }
@@ -245,10 +248,6 @@ std::string archive_of_names(std::string_view names) {
 }
 
 }  // namespace
-
-// Every input opens a few folders, and each opendir takes a fresh 32 KiB: with the default
-// quarantine of 256 MiB nothing freed is reused for minutes, and page faults took half the time.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

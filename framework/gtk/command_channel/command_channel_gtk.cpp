@@ -11,7 +11,7 @@
 #include "platform_answers.h"
 #include "tray_commands.h"
 #include "tray_gtk.h"
-#include "web_process/extension/command_channel_contract.h"
+#include "web_process_protocol.h"
 
 namespace {
 

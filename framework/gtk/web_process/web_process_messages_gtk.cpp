@@ -1,16 +1,15 @@
 #include "web_process_messages_gtk.h"
 
 #include "command_channel_gtk.h"
-#include "web_process/extension/command_channel_contract.h"
-#include "web_process/extension/web_process_contract.h"
+#include "web_process_protocol.h"
 #include "web_view_handlers_gtk.h"
 
 namespace {
 
-// The message's parameter when it is a string, else null.
-const char* string_parameter(WebKitUserMessage* message) {
+// The message's string parameter when it has the given type, else null.
+const char* string_parameter(WebKitUserMessage* message, const char* type) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return nullptr;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(type))) return nullptr;
     return g_variant_get_string(parameters, nullptr);
 }
 
@@ -19,11 +18,13 @@ const char* string_parameter(WebKitUserMessage* message) {
 gboolean handle_web_process_message(WindowState& state, WebKitUserMessage* message) {
     const char* name = webkit_user_message_get_name(message);
     if (g_strcmp0(name, REFUSED_NAVIGATION_MESSAGE) == 0) {
-        if (const char* uri = string_parameter(message)) handle_refused_in_web_process(state, uri);
+        if (const char* uri = string_parameter(message, REFUSED_NAVIGATION_TYPE))
+            handle_refused_in_web_process(state, uri);
         return TRUE;
     }
     if (g_strcmp0(name, COMMAND_CALL_MESSAGE) == 0) {
-        if (const char* call = string_parameter(message)) answer_page_call(state, message, call);
+        if (const char* call = string_parameter(message, COMMAND_CALL_TYPE))
+            answer_page_call(state, message, call);
         return TRUE;
     }
     return FALSE;

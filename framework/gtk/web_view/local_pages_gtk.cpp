@@ -8,7 +8,6 @@
 #include "app_shared.h"
 #include "local_origin.h"
 #include "local_page_protocol.h"
-#include "settings.h"
 #include "url.h"
 
 namespace {
@@ -38,7 +37,7 @@ void respond(WebKitURISchemeRequest* request, const LocalPageResponse& page) {
 void answer(GtkRuntime& runtime, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     auto url = parse_url(uri);
-    if (!url || url->host != LOCAL_PAGE_HOST) return refuse(request, "not a local page address");
+    if (!url || url->host != local_page_host()) return refuse(request, "not a local page address");
     auto* window = runtime.window_for_web_view(webkit_uri_scheme_request_get_web_view(request));
     auto shared = runtime.app.lock();
     if (!window || !shared) return refuse(request, "no window for this request");

@@ -1,4 +1,4 @@
-// The local page protocol on WebKitGTK: the scheme LOCAL_PAGE_SCHEME, host LOCAL_PAGE_HOST,
+// The local page protocol on WebKitGTK: the scheme LOCAL_PAGE_SCHEME, host local_page_host(),
 // answered from the application context's pages.
 #pragma once
 

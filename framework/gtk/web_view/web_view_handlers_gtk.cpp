@@ -3,9 +3,8 @@
 #include "app_shared.h"
 #include "engine_address.h"
 #include "external_links.h"
-#include "external_opener.h"
 #include "url.h"
-#include "web_process/extension/web_process_contract.h"
+#include "web_process_protocol.h"
 
 namespace {
 
@@ -64,7 +63,12 @@ WebKitNavigationAction* action_of(WebKitPolicyDecision* decision) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 }
 
-gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
+void open_external_link(const WindowState& state, const Url& url) {
+    if (state.runtime->external_link_handler) state.runtime->external_link_handler(url);
+}
+
+gboolean divert_link_click(const WindowState& state, WebKitPolicyDecision* decision,
+                           LinkTarget target) {
     auto* action = action_of(decision);
     if (webkit_navigation_action_get_navigation_type(action) !=
         WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
@@ -73,7 +77,7 @@ gboolean divert_link_click(WebKitPolicyDecision* decision, LinkTarget target) {
     auto url = request_url(action);
     if (!url || !hands_click_to_system(link_click(action, target), url_scheme(*url))) return FALSE;
     webkit_policy_decision_ignore(decision);
-    (void)open_externally(url_href(*url));
+    open_external_link(state, *url);
     return TRUE;
 }
 
@@ -141,13 +145,13 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
                               WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            if (divert_link_click(decision, LinkTarget::SameWindow)) return TRUE;
+            if (divert_link_click(state, decision, LinkTarget::SameWindow)) return TRUE;
             note_navigation_decision(
                 state.loads, webkit_uri_request_get_uri(
                                  webkit_navigation_action_get_request(action_of(decision))));
             return FALSE;
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            return divert_link_click(decision, LinkTarget::NewWindow);
+            return divert_link_click(state, decision, LinkTarget::NewWindow);
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
             return check_top_frame_page(state, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     }
@@ -162,7 +166,7 @@ void handle_resource_load_started(WindowState& state, WebKitWebResource* resourc
     if (!state.top_frame.allowed) webkit_web_view_stop_loading(state.web_view);
 }
 
-void handle_window_open(WebKitNavigationAction* action) {
+void handle_window_open(const WindowState& state, WebKitNavigationAction* action) {
     // A link click that reaches here was not one for the default handler.
     if (webkit_navigation_action_get_navigation_type(action) ==
         WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
@@ -170,5 +174,5 @@ void handle_window_open(WebKitNavigationAction* action) {
     }
     if (!webkit_navigation_action_is_user_gesture(action)) return;
     auto url = request_url(action);
-    if (url && is_external_link_scheme(url_scheme(*url))) (void)open_externally(url_href(*url));
+    if (url && is_external_link_scheme(url_scheme(*url))) open_external_link(state, *url);
 }

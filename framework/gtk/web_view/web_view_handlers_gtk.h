@@ -29,11 +29,11 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
 void handle_resource_load_started(WindowState& state, WebKitWebResource* resource,
                                   WebKitURIRequest* request);
 
-// The web process stopped a top-frame request of the window (web_process_contract.h): its
+// The web process stopped a top-frame request of the window (web_process_protocol.h): its
 // address goes to the navigation handler, which hands it to the browser, unless the UI's line
 // already did for this attempt. Nothing opens for an address the URL parser rejects.
 void handle_refused_in_web_process(WindowState& state, const char* uri);
 
 // window.open(): never a new web view; with a user gesture, a web, mail or phone address goes to
 // the default handler; without one nothing opens.
-void handle_window_open(WebKitNavigationAction* action);
+void handle_window_open(const WindowState& state, WebKitNavigationAction* action);

@@ -3,6 +3,7 @@
 #include "command_channel_gtk.h"
 #include "web_process_messages_gtk.h"
 #include "web_view_handlers_gtk.h"
+#include "window_geometry_gtk.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ void on_resource_load_started(WebKitWebView*, WebKitWebResource* resource,
     handle_resource_load_started(state_of(data), resource, request);
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    handle_window_open(action);
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    handle_window_open(state_of(data), action);
     return nullptr;
 }
 
@@ -46,7 +47,10 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 }  // namespace
 
+// GTK runs a signal's handlers in the order they were connected. The placement's destroy handler
+// comes first because the last one, on_destroy here, frees the state both are given.
 void connect_window_signals(WindowState& state) {
+    connect_placement_signals(state);
     gpointer data = &state;
     g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), data);
     g_signal_connect(state.web_view, "load-failed", G_CALLBACK(on_load_failed), data);

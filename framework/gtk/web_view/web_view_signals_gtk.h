@@ -1,4 +1,4 @@
-// Every toolkit signal a window listens to, connected in one place.
+// Every toolkit signal a window listens to, connected in one place and in one order.
 #pragma once
 
 #include "gtk_runtime.h"

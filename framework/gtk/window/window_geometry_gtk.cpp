@@ -52,7 +52,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-// Only this file's handlers: the registry's own destroy handler shares the data pointer.
+// Only this file's handlers: the registry's own destroy handler shares the data pointer, and
+// runs after this one (connect_window_signals) because it frees the state.
 void on_destroy(GtkWidget* widget, gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     if (state.pending_report) g_source_remove(std::exchange(state.pending_report, 0));

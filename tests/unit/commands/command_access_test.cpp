@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "local_origin.h"
+#include "settings.h"
 
 namespace {
 

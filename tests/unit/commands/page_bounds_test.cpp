@@ -63,6 +63,38 @@ TEST_F(PageBounds, ListenersStopAtTheBoundAndOnlyForThatPage) {
     EXPECT_EQ(run("event.listen", {{"event", "e"}})["ok"], true);
 }
 
+TEST_F(PageBounds, AnEmitCarriesAtMostItsBoundToAllListenersTogether) {
+    for (std::size_t i = 0; i < MAX_PAGE_LISTENERS; ++i) {
+        ASSERT_EQ(run("event.listen", {{"event", "e"}})["ok"], true) << i;
+    }
+    std::size_t delivered = 0;
+    page_holdings(fake.app).send = [&](std::uint64_t, const PageListener&, std::string_view,
+                                       const std::string&) { ++delivered; };
+    fake.app.shared->page_event_sink = [](const AppRef& app, std::string_view event,
+                                          const std::string& payload) {
+        send_to_page_listeners(app, event, payload);
+    };
+    // The payload's JSON text is two bytes longer than the string: its quotes.
+    const std::size_t fits = MAX_EMIT_FANOUT_BYTES / MAX_PAGE_LISTENERS - 2;
+    for (const char* command : {"event.emit", "event.emit-to"}) {
+        json args = {{"event", "e"}, {"target", "main"}, {"payload", std::string(fits + 1, 'x')}};
+        auto refused = run(command, args);
+        EXPECT_EQ(refused["error"],
+                  "event \"e\" would carry 67109 bytes to each of 1000 listeners, more than "
+                  "64 MiB in all")
+            << command;
+        EXPECT_EQ(delivered, 0u) << command;
+        args["payload"] = std::string(fits, 'x');
+        EXPECT_EQ(run(command, args)["ok"], true) << command;
+        EXPECT_EQ(delivered, MAX_PAGE_LISTENERS) << command;
+        delivered = 0;
+    }
+    // Where nobody listens, the payload is only bounded by the call.
+    EXPECT_EQ(
+        run("event.emit", {{"event", "quiet"}, {"payload", std::string(fits * 10, 'x')}})["ok"],
+        true);
+}
+
 TEST_F(PageBounds, ResourcesStopAtTheirCountAndBytes) {
     std::uint64_t first = 0;
     for (std::size_t i = 0; i < MAX_PAGE_RESOURCES; ++i) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app_context.h"
+#include "external_opener.h"
 #include "gtk_testing.h"
 
 extern char** environ;
@@ -104,6 +105,8 @@ void build_world(GtkWorld& world) {
     set_load_failed_handler(builder, [&world](const Webview& view, const LoadFailedNotice& n) {
         world.failed_loads.emplace_back(view.label, n.url);
     });
+    set_external_link_handler(builder,
+                              [](const Url& url) { (void)open_externally(url_href(url)); });
     auto app = build_app(std::move(builder), std::move(*context));
     if (!app) return void(world.setup_failure = app.error().message);
     world.app = *app;

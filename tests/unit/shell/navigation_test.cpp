@@ -122,8 +122,11 @@ std::vector<NavCase> address_table() {
 }
 
 TEST_F(BrowserStandIn, BothProcessesDecideEachAddressAlike) {
+    auto web_process = [](const Url& url) {
+        return navigation_rule_allows(shell_navigation_hosts(), url);
+    };
     for (const auto& c : address_table()) {
-        EXPECT_EQ(engine_address_allowed(c.address, navigation_rule_allows), c.stays)
+        EXPECT_EQ(engine_address_allowed(c.address, web_process), c.stays)
             << "web process: " << c.address;
         EXPECT_EQ(engine_address_allowed(c.address, allow_navigation), c.stays)
             << "UI: " << c.address;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command_call.h"
-#include "command_channel_contract.h"
+#include "web_process_protocol.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     g_autoptr(WebKitUserMessage) reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
     GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(COMMAND_REPLY_TYPE))) {
         settle(pending->done, g_variant_get_string(parameters, nullptr));
     } else {
         settle(pending->done, refusal_text("command " + pending->command + " got no answer", "failed"));

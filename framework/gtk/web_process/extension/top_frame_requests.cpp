@@ -5,7 +5,7 @@
 #include "engine_address.h"
 #include "navigation_rule.h"
 #include "view_messages.h"
-#include "web_process_contract.h"
+#include "web_process_protocol.h"
 
 namespace {
 
@@ -27,10 +27,12 @@ bool is_top_frame_document(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
-                         WebKitURIResponse* redirected, gpointer) {
+                         WebKitURIResponse* redirected, gpointer data) {
     if (!is_top_frame_document(page, request, redirected)) return FALSE;
     const char* uri = webkit_uri_request_get_uri(request);
-    if (engine_address_allowed(uri, navigation_rule_allows)) return FALSE;
+    const auto& rule = *static_cast<const NavigationHosts*>(data);
+    auto allows = [&rule](const Url& url) { return navigation_rule_allows(rule, url); };
+    if (engine_address_allowed(uri, allows)) return FALSE;
     send_to_view(page, REFUSED_NAVIGATION_MESSAGE, g_variant_new_string(uri));
     if (redirected) return TRUE;
     webkit_uri_request_set_uri(request, REFUSED_NAVIGATION_URI);
@@ -39,6 +41,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
 
 }  // namespace
 
-void decide_top_frame_requests(WebKitWebPage* page) {
-    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+void decide_top_frame_requests(WebKitWebPage* page, const NavigationHosts& rule) {
+    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request),
+                     const_cast<NavigationHosts*>(&rule));
 }

@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include "navigation_rule.h"
+
 // Web-process main thread, once per policed page, when the page is created. The page owns the
-// connection.
-void decide_top_frame_requests(WebKitWebPage* page);
+// connection; the rule must outlive the page.
+void decide_top_frame_requests(WebKitWebPage* page, const NavigationHosts& rule);

@@ -1,5 +1,5 @@
-// The web process's side of the messages to the UI process: the one place that builds and sends
-// them, so that the page's halves of the runtime share one way of speaking to their views.
+// The web process's messages to the UI process that expect no reply. A command call, which waits
+// for its reply, is sent by the command channel (command_channel.cpp) itself.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>

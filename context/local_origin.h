@@ -1,11 +1,10 @@
 // The origin under which the runtime serves the local pages. WebKitGTK refuses to take over
-// http, so Linux serves them under a scheme of their own; the Windows origin is plain http.
+// http, so Linux serves them under a scheme of their own; the Windows origin is plain http. The
+// host is the build's setting, read here so that the framework needs no build settings.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "settings.h"
 
 #ifdef _WIN32
 inline constexpr std::string_view LOCAL_PAGE_SCHEME = "http";
@@ -13,6 +12,5 @@ inline constexpr std::string_view LOCAL_PAGE_SCHEME = "http";
 inline constexpr std::string_view LOCAL_PAGE_SCHEME = "corvel";
 #endif
 
-inline std::string local_origin() {
-    return std::string(LOCAL_PAGE_SCHEME) + "://" + std::string(LOCAL_PAGE_HOST);
-}
+std::string_view local_page_host();
+std::string local_origin();
