@@ -84,7 +84,8 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(COMMAND_REPLY_TYPE))) {
         settle(pending->done, g_variant_get_string(parameters, nullptr));
     } else {
-        settle(pending->done, refusal_text("command " + pending->command + " got no answer", "failed"));
+        settle(pending->done,
+               refusal_text("command " + pending->command + " got no answer", "failed"));
     }
     g_object_unref(pending->done);
     delete pending;
