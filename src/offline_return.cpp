@@ -16,8 +16,9 @@ std::string offline_return_address(std::string_view failed) {
     return url_href(*url);
 }
 
-// A serialised address holds no spaces or non-ASCII; of the rest, only these would change what
-// the page's query parameter reads back.
+// Query escaping, with rules of its own beside the JSON and desktop-entry escapers: a serialised
+// address holds no spaces or non-ASCII, and of the rest only these would change what the page's
+// query parameter reads back.
 std::string offline_page_url_to(std::string_view to) {
     std::string url = local_origin() + "/offline.html?to=";
     for (char c : to) {

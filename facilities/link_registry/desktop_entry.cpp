@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::string_view DEFAULTS_GROUP = "[Default Applications]";
 
+// A desktop entry's string value escapes backslash and the control characters it names; JSON
+// and query escaping follow other rules, so this stays apart from them.
 std::string escape_string_value(std::string_view value) {
     std::string out;
     for (char c : value) {

@@ -172,6 +172,7 @@ bool TableReader::store() {
     return true;
 }
 
+// A JSON string in the placement file's fixed layout: quote, backslash and control characters.
 void append_label(std::string& out, std::string_view label) {
     out += '"';
     for (char ch : label) {
