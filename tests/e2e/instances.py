@@ -7,9 +7,11 @@ another user.
 
 import fcntl
 import os
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -214,16 +216,24 @@ def peer_of_other_user_refused(world):
     check(fake.frame, "no hand-off message was recorded")
     start_first(world)
     _, _, sock = instance_paths(world)
-    # Open the way to the socket, so that only the instance's own check can refuse the peer.
-    os.chmod(world.dirs["XDG_RUNTIME_DIR"], 0o711)
-    os.chmod(fake.folder, 0o711)
-    os.chmod(sock, 0o777)
-    sent = send_frame_as(world, NOBODY, sock, fake.frame)
-    check(sent.returncode == 0, f"the other user's peer could not connect: {sent.stderr}")
-    check(not requested(world, "/chat/from-peer", 3), "a peer of another user was obeyed")
-    send_frame_as(world, os.geteuid(), sock, fake.frame)
-    check(requested(world, "/chat/from-peer", 5),
-          "the same message from the same user was not obeyed (the check proves nothing)")
+    # Open a way to the socket that leaves the instance's folders private (an instance whose
+    # folder opens to others moves away from it), so that only its own check can refuse the peer.
+    way = tempfile.mkdtemp(prefix="corvel-peer-way-", dir="/tmp")
+    reachable = f"{way}/sock"
+    try:
+        os.chmod(way, 0o755)
+        open(reachable, "w").close()
+        subprocess.run(["mount", "--bind", sock, reachable], check=True)
+        os.chmod(sock, 0o777)
+        sent = send_frame_as(world, NOBODY, reachable, fake.frame)
+        check(sent.returncode == 0, f"the other user's peer could not connect: {sent.stderr}")
+        check(not requested(world, "/chat/from-peer", 3), "a peer of another user was obeyed")
+        send_frame_as(world, os.geteuid(), sock, fake.frame)
+        check(requested(world, "/chat/from-peer", 5),
+              "the same message from the same user was not obeyed (the check proves nothing)")
+    finally:
+        subprocess.run(["umount", reachable], capture_output=True)
+        shutil.rmtree(way, ignore_errors=True)
 
 
 CASES = {
