@@ -219,7 +219,9 @@ std::string archive_of_names(std::string_view names) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; z && at < names.size() && lines.size() < 64;) {
         std::size_t nl = std::min(names.find('\n', at), names.size());
-        lines.emplace_back(names.substr(at, nl - at));
+        // A name ends at its first NUL in libzip, so a line holding one names nothing.
+        std::string_view line = names.substr(at, nl - at);
+        if (line.find('\0') == std::string_view::npos) lines.emplace_back(line);
         at = nl + 1;
     }
     for (const auto& name : lines) {
