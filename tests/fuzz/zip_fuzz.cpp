@@ -121,15 +121,15 @@ View libzip_view(std::string_view archive) {
         // The name as libzip gives it by default (CP437 turned into UTF-8 when it guesses so).
         const char* name = zip_get_name(z, index, 0);
         if (name == nullptr) continue;
-        // "./a" lands on "a", and a folder's name ends in "/".
+        // "./a" lands on "a", and a folder's name ends in "/". The name "./" is "out" itself.
+        bool folder = std::string_view(name).ends_with('/');
         std::string key = fs::path(name).lexically_normal().string();
-        bool folder = key.ends_with('/');
-        if (folder) key.pop_back();
+        if (key.ends_with('/')) key.pop_back();
         add_folders_of(view, key);
-        if (folder)
-            view.folders.insert(key);
-        else
+        if (!folder)
             view.files[key] = entry_bytes(z, index);
+        else if (key != ".")
+            view.folders.insert(key);
         for (const char* text : {name, zip_get_name(z, index, ZIP_FL_ENC_RAW)}) {
             fs::path place = (tree().out / text).lexically_normal();
             std::error_code ec;
