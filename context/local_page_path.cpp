@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utf8_repair.h"
+#include "utf8_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app_context.h"
 #include "content_policy.h"
 #include "local_page_path.h"
-#include "utf8_repair.h"
+#include "utf8_decoder.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-// Code point classes of the URL standard, and UTF-8 handling of untrusted bytes.
+// Code point classes of the URL standard, and UTF-8 to code points and back.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "utf8_decoder.h"
 
 namespace url_detail {
 
@@ -63,11 +65,6 @@ inline bool is_forbidden_domain_code_point(char c) {
     return has_class(c, code_point_class::forbidden_domain);
 }
 
-// The input with invalid UTF-8 sequences replaced by U+FFFD (maximal subparts, as the
-// Encoding Standard's decoder does), so that every later step sees scalar values only.
-std::string to_valid_utf8(std::string_view bytes);
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
 // Decodes well-formed UTF-8.
 std::u32string utf8_to_utf32(std::string_view utf8);
 // Decodes the code point of well-formed UTF-8 at byte `i` and moves `i` past it.

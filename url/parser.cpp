@@ -71,7 +71,7 @@ std::optional<std::string> preprocess(std::string_view input) {
     unsigned found = scan_bytes(input);
     if (!has_edge_space(input) && (found & 1) == 0) {
         if ((found & 2) == 0 || is_valid_utf8(input)) return std::nullopt;
-        return to_valid_utf8(input);
+        return repair_utf8(input);
     }
     while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
@@ -81,7 +81,7 @@ std::optional<std::string> preprocess(std::string_view input) {
         if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
     }
     if ((found & 2) == 0) return cleaned;
-    return to_valid_utf8(cleaned);
+    return repair_utf8(cleaned);
 }
 
 bool is_scheme_code_point(int c) {

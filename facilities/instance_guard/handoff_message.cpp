@@ -1,6 +1,6 @@
 #include "handoff_message.h"
 
-#include "utf8_text.h"
+#include "utf8_decoder.h"
 
 std::string encode_handoff(std::string_view cwd, const std::vector<std::string>& args) {
     std::string text(cwd);
@@ -13,7 +13,7 @@ std::string encode_handoff(std::string_view cwd, const std::vector<std::string>&
 }
 
 HandoffMessage decode_handoff(std::string_view bytes) {
-    auto text = utf8_lossy(bytes.substr(0, bytes.find('\0')));
+    auto text = repair_utf8(bytes.substr(0, bytes.find('\0')));
     HandoffMessage message;
     std::string_view rest = text;
     auto bar = rest.find('|');

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "handoff_receiver_posix.h"
-#include "utf8_text.h"
+#include "utf8_decoder.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ std::string current_launch_message() {
     std::string_view rest = cmdline;
     while (!rest.empty()) {
         auto end = rest.find('\0');
-        args.push_back(utf8_lossy(rest.substr(0, end)));
+        args.push_back(repair_utf8(rest.substr(0, end)));
         rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
     }
     return encode_handoff(working_directory_text(), args);

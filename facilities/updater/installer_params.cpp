@@ -1,6 +1,6 @@
 #include "installer_params.h"
 
-#include <cstdint>
+#include "utf8_decoder.h"
 
 namespace {
 
@@ -10,34 +10,14 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
-// Length of the valid UTF-8 sequence at the start of s, or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-    auto byte = [&s](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    std::uint8_t lead = byte(0);
-    std::size_t length = lead < 0x80                    ? 1
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || s.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    if (length == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F))) {
-        return 0;
-    }
-    if (length == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F))) {
-        return 0;
-    }
-    return length;
-}
-
+// One U+FFFD for each byte that starts no well-formed sequence, where the web's reading gives one
+// for each maximal subpart: "\xE2\x82" becomes two, not one.
 std::string valid_utf8(std::string_view s) {
     std::string out;
     while (!s.empty()) {
-        std::size_t n = utf8_sequence_length(s);
-        out += n == 0 ? std::string_view("\xEF\xBF\xBD") : s.substr(0, n);
-        s.remove_prefix(n == 0 ? 1 : n);
+        Utf8Sequence sequence = decode_utf8(s);
+        out += sequence.well_formed ? s.substr(0, sequence.length) : REPLACEMENT_CHARACTER;
+        s.remove_prefix(sequence.well_formed ? sequence.length : 1);
     }
     return out;
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "utf8_text.h"
-
 namespace {
 
 using namespace std::string_literals;
@@ -85,35 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{
                         "IllFormedBecomeReplacement", "\xFFW|a\xC3\0"s, {FFFD + "W", {"a" + FFFD}}},
                     DecodeCase{"ReplacementAroundBar", "W\xE2\x82|x\0"s, {"W" + FFFD, {"x"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct LossyCase {
-    const char* name;
-    std::string bytes;
-    std::string text;
-};
-
-class Utf8Lossy : public testing::TestWithParam<LossyCase> {};
-
-TEST_P(Utf8Lossy, ReplacesEachMaximalSubpart) {
-    const auto& c = GetParam();
-    EXPECT_EQ(utf8_lossy(c.bytes), c.text);
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Utf8Lossy,
-    testing::Values(LossyCase{"Ascii", "abc", "abc"},
-                    LossyCase{"FourByte", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-                    LossyCase{"Truncated3", "a\xE2\x82z", "a" + FFFD + "z"},
-                    LossyCase{"Truncated4", "\xF0\x9F\x98", FFFD},
-                    LossyCase{"Overlong2", "\xC0\xAF", FFFD + FFFD},
-                    LossyCase{"Overlong3", "\xE0\x80\xAF", FFFD + FFFD + FFFD},
-                    LossyCase{"Surrogate", "\xED\xA0\x80", FFFD + FFFD + FFFD},
-                    LossyCase{"AboveMax", "\xF4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},
-                    LossyCase{"LoneContinuation", "\x80\x80", FFFD + FFFD},
-                    LossyCase{"BadLead", "\xF5\x80", FFFD + FFFD},
-                    LossyCase{"HighestScalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

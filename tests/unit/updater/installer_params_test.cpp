@@ -82,6 +82,10 @@ TEST(InstallerParameters, CurrentArgumentsDropTheProgramAndRepairText) {
               (std::vector<std::string>{"a\xEF\xBF\xBD"
                                         "b",
                                         "\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}));
+    // A cut sequence gives one U+FFFD per byte, not one for the whole.
+    EXPECT_EQ(current_arguments({"p", "\xE2\x82", "\xF0\x9F\x98z"}),
+              (std::vector<std::string>{"\xEF\xBF\xBD\xEF\xBF\xBD",
+                                        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"}));
 }
 
 TEST(InstallerParameters, InstallModeNames) {
