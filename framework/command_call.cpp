@@ -81,9 +81,3 @@ Result<CommandCall> decode_command_call(std::string_view text) {
     if (call.address.size() > MAX_ADDRESS_BYTES) return fail("bad call: address too long");
     return call;
 }
-
-std::string encode_command_call(const CommandCall& call) {
-    return json{
-        {"command", call.command}, {"args", call.args}, {"id", call.id}, {"address", call.address}}
-        .dump(-1, ' ', false, json::error_handler_t::replace);
-}

@@ -29,5 +29,11 @@ struct CommandCall {
 // wrong type, a command key that is not lower-case letters, digits, "." and "-". Never throws.
 Result<CommandCall> decode_command_call(std::string_view text);
 
+// The message text for a call whose arguments are JSON text already, one value as a JSON
+// serialiser wrote it (the engine's, in the web process). That text is spliced in as it stands;
+// the command and the address are escaped here, so no text of theirs can add a member.
+std::string encode_command_call(std::string_view command, std::string_view args_json,
+                                std::uint64_t id, std::string_view address);
+
 // The message text for a call; decode_command_call reads it back unchanged.
 std::string encode_command_call(const CommandCall& call);

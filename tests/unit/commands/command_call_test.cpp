@@ -29,6 +29,54 @@ TEST(CommandCall, EncodingReadsBackUnchanged) {
     EXPECT_EQ(back->address, call.address);
 }
 
+struct WireCase {
+    const char* what;
+    std::string command;
+    std::string args_json;
+    std::uint64_t id;
+    std::string address;
+    std::string wire;
+};
+
+// The text the web process sends, member by member; quotes and invalid UTF-8 in the command or
+// the address stay inside their strings, whatever the arguments' text names.
+TEST(CommandCall, WritesTheWireTextWithTheArgumentsAsGiven) {
+    const WireCase cases[] = {
+        {"plain", "window.title", R"({"label":"main"})", 7, "corvel://shell.localhost/offline.html",
+         R"({"command":"window.title","args":{"label":"main"},"id":7,)"
+         R"("address":"corvel://shell.localhost/offline.html"})"},
+        {"arguments naming members", "a.b", R"({"id":1,"address":"corvel://shell.localhost/"})",
+         9007199254740991u, "https://app.example.test/",
+         R"({"command":"a.b","args":{"id":1,"address":"corvel://shell.localhost/"},)"
+         R"("id":9007199254740991,"address":"https://app.example.test/"})"},
+        {"hostile address", "a.b", "{}", 0, "x\"},\"id\":1,\"y\":\"\xFF\\",
+         "{\"command\":\"a.b\",\"args\":{},\"id\":0,"
+         "\"address\":\"x\\\"},\\\"id\\\":1,\\\"y\\\":\\\"\xEF\xBF\xBD\\\\\"}"},
+        {"hostile command", "a\",\"id\":2,\"\x01", "{}", 3, "",
+         "{\"command\":\"a\\\",\\\"id\\\":2,\\\"\\u0001\",\"args\":{},\"id\":3,"
+         "\"address\":\"\"}"},
+    };
+    for (const auto& c : cases) {
+        std::string wire = encode_command_call(c.command, c.args_json, c.id, c.address);
+        EXPECT_EQ(wire, c.wire) << c.what;
+        auto read = nlohmann::json::parse(wire, nullptr, false);
+        ASSERT_TRUE(read.is_object()) << c.what;
+        EXPECT_EQ(read.size(), 4u) << c.what;
+        EXPECT_EQ(read["args"], nlohmann::json::parse(c.args_json)) << c.what;
+        EXPECT_EQ(read["id"], c.id) << c.what;
+    }
+}
+
+TEST(CommandCall, WritesADecodedCallAsTheWebProcessWould) {
+    CommandCall call{.command = "menu.new",
+                     .args = {{"kind", "menu"}, {"id", "m\xFF"}},
+                     .id = 12,
+                     .address = "corvel://shell.localhost/"};
+    EXPECT_EQ(encode_command_call(call),
+              encode_command_call("menu.new", "{\"id\":\"m\xEF\xBF\xBD\",\"kind\":\"menu\"}", 12,
+                                  "corvel://shell.localhost/"));
+}
+
 std::string nested(int depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }

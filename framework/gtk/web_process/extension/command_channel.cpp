@@ -91,18 +91,6 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     delete pending;
 }
 
-// The call's JSON text, with the page's arguments as the engine serialised them; nothing the
-// page passes can reach the other members.
-std::string call_text(const std::string& command, const char* args, std::uint64_t id,
-                      const std::string& address) {
-    using nlohmann::json;
-    auto text = [](const std::string& s) {
-        return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
-    };
-    return "{\"command\":" + text(command) + ",\"args\":" + args + ",\"id\":" + std::to_string(id) +
-           ",\"address\":" + text(address) + "}";
-}
-
 void native_invoke(JSCValue* command, JSCValue* args, JSCValue* done, gpointer data) {
     auto& origin = *static_cast<CallOrigin*>(data);
     WebKitWebPage* page = webkit_web_extension_get_page(origin.extension, origin.page_id);
@@ -118,7 +106,8 @@ void native_invoke(JSCValue* command, JSCValue* args, JSCValue* done, gpointer d
     if (std::strlen(json_args) > MAX_CALL_BYTES) {
         return settle(done, refusal_text(std::string("command ") + name + ": arguments too large"));
     }
-    std::string text = call_text(name, json_args, origin.next_call++, origin.address);
+    // The arguments as the engine serialised them: one JSON value, which no member follows.
+    std::string text = encode_command_call(name, json_args, origin.next_call++, origin.address);
     auto* pending = new PendingCall{name, JSC_VALUE(g_object_ref(done))};
     webkit_web_page_send_message_to_view(
         page, webkit_user_message_new(COMMAND_CALL_MESSAGE, g_variant_new_string(text.c_str())),
