@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
+constexpr std::string_view BASE64_CHARACTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 // Lines split on "\n", each with a trailing "\r" removed.
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -48,6 +50,10 @@ Result<void> check_global_signature(const MinisignPublicKey& key, const Minisign
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text, std::string_view what) {
+    // libsodium 1.0.18 reads every byte above 0x7F as "/": the alphabet is checked here.
+    if (text.find_first_not_of(BASE64_CHARACTERS) != std::string_view::npos) {
+        return fail(std::string(what) + " is not valid base64");
+    }
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;

@@ -129,6 +129,9 @@ TEST_F(MinisignVectors, RejectsMalformedText) {
          base64(replace_line(hashed_sig, 1, sig_line.substr(0, sig_line.size() - 4)))},
         {"bad base64 in signature line",
          base64(replace_line(hashed_sig, 1, "!" + sig_line.substr(1)))},
+        {"a byte above 0x7F in the signature line",
+         base64(
+             replace_line(hashed_sig, 1, sig_line.substr(0, 10) + "\xFF" + sig_line.substr(11)))},
         {"truncated global signature",
          base64(replace_line(hashed_sig, 3, global_line.substr(0, 40)))},
         {"unknown algorithm", base64(replace_line(hashed_sig, 1, "RX" + sig_line.substr(2)))},
@@ -140,7 +143,8 @@ TEST_F(MinisignVectors, RejectsMalformedText) {
     std::string key_line = line_of(key_a, 1);
     for (const auto& key :
          {std::string("!!"), base64(replace_line(key_a, 1, key_line.substr(0, 20))),
-          base64(line_of(key_a, 1)), base64(key_a + "extra\n")}) {
+          base64(line_of(key_a, 1)), base64(key_a + "extra\n"),
+          base64(replace_line(key_a, 1, key_line.substr(0, 10) + "\x80" + key_line.substr(11)))}) {
         EXPECT_FALSE(parse_minisign_public_key(key)) << key;
     }
 }
