@@ -4,7 +4,8 @@
 // the key, the signature, the trusted comment, the global signature; which byte and to what is
 // drawn from the input) and each change alone must fail to verify, while the unchanged input
 // still verifies. The files are taken apart here, independently of the verifier; their base64
-// is read with the updater's own decoder.
+// is read with the updater's own decoder, which is held to libsodium's encoder: a text it reads
+// is what the encoder writes for those bytes, and it reads back whatever the encoder writes.
 #include <sodium.h>
 
 #include <cstddef>
@@ -52,6 +53,12 @@ std::string to_base64(std::string_view bytes) {
                       bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     out.pop_back();  // the terminating NUL
     return out;
+}
+
+void check_base64_reading(std::string_view text, std::string_view bytes) {
+    if (auto read = from_base64(text); read && to_base64(*read) != text)
+        finding("read as base64 a text the encoder does not write: " + std::string(text));
+    if (from_base64(to_base64(bytes)) != bytes) finding("did not read back the encoder's text");
 }
 
 // A file's lines without their "\n"; a "\r" before it stays part of the line.
@@ -147,7 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parse_minisign_public_key(text);
     (void)parse_minisign_signature(text);
     auto in = split_input(text);
-    if (!in || !minisign_verify(in->key, in->signature, in->package)) return 0;
+    if (!in) return 0;
+    check_base64_reading(in->key, in->package);
+    check_base64_reading(in->signature, in->key);
+    if (!minisign_verify(in->key, in->signature, in->package)) return 0;
     unsigned char hash[crypto_generichash_BYTES_MIN];
     crypto_generichash(hash, sizeof hash, data, size, nullptr, 0);
     Draw draw{0};
