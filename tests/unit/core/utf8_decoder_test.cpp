@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "code_points.h"
@@ -20,6 +21,10 @@ struct SequenceCase {
     std::size_t length;  // of the sequence, or of the maximal subpart when ill-formed
     bool well_formed;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Utf8Decode : public testing::TestWithParam<SequenceCase> {};
 
@@ -74,6 +79,10 @@ struct RepairCase {
     std::string bytes;
     std::string text;
 };
+
+void PrintTo(const RepairCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Utf8Repair : public testing::TestWithParam<RepairCase> {};
 
