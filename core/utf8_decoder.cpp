@@ -24,9 +24,8 @@ Lead lead_of(unsigned char c) {
 
 }  // namespace
 
-Utf8Sequence decode_utf8(std::string_view bytes) {
+Utf8Sequence utf8_detail::decode_multibyte(std::string_view bytes) {
     const auto first = static_cast<unsigned char>(bytes[0]);
-    if (first < 0x80) return {first, 1, true};
     auto [continuations, low, high] = lead_of(first);
     if (continuations == 0) return {0, 1, false};
     char32_t code_point = first & (0x3Fu >> continuations);
@@ -44,11 +43,17 @@ Utf8Sequence decode_utf8(std::string_view bytes) {
 std::string repair_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        Utf8Sequence sequence = decode_utf8(bytes);
-        out += sequence.well_formed ? bytes.substr(0, sequence.length) : REPLACEMENT_CHARACTER;
-        bytes.remove_prefix(sequence.length);
+    std::size_t copied = 0;  // well-formed bytes are copied a run at a time
+    for (std::size_t at = 0; at < bytes.size();) {
+        Utf8Sequence sequence = decode_utf8(bytes.substr(at));
+        if (!sequence.well_formed) {
+            out += bytes.substr(copied, at - copied);
+            out += REPLACEMENT_CHARACTER;
+            copied = at + sequence.length;
+        }
+        at += sequence.length;
     }
+    out += bytes.substr(copied);
     return out;
 }
 

@@ -15,8 +15,18 @@ struct Utf8Sequence {
     bool well_formed = false;
 };
 
-// The sequence at the start of `bytes`, which must not be empty.
-Utf8Sequence decode_utf8(std::string_view bytes);
+namespace utf8_detail {
+// decode_utf8 past an ASCII byte.
+Utf8Sequence decode_multibyte(std::string_view bytes);
+}  // namespace utf8_detail
+
+// The sequence at the start of `bytes`, which must not be empty. ASCII is read inline: most text
+// is mostly ASCII, and every reader calls this once a character.
+inline Utf8Sequence decode_utf8(std::string_view bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first < 0x80) return {first, 1, true};
+    return utf8_detail::decode_multibyte(bytes);
+}
 
 // The bytes with each ill-formed sequence (each maximal subpart) replaced by U+FFFD.
 std::string repair_utf8(std::string_view bytes);
