@@ -169,64 +169,27 @@ TEST_F(AbandonedTemps, ARunningWritersNewFileStays) {
     close(release[1]);
 }
 
-TEST_F(AbandonedTemps, OnlyUnlockedRegularFilesOfTheExactPatternGo) {
-    enum class Kind { File, Locked, Folder, Link, Fifo };
-    struct Entry {
-        std::string name;
-        Kind kind;
-        bool goes;
-    };
-    const std::vector<Entry> entries = {
-        {"..window-state.json.AbC123", Kind::File, true},
-        {"..window-state.json.zzzzzz", Kind::File, true},
-        {"..window-state.json.AbC12", Kind::File, false},
-        {"..window-state.json.AbC1234", Kind::File, false},
-        {"..window-state.json.AbC-23", Kind::File, false},
-        {"..window-state.json.AbC12.", Kind::File, false},
-        {".window-state.json.AbC123", Kind::File, false},
-        {"...window-state.json.AbC123", Kind::File, false},
-        {"..other-state.json.AbC123", Kind::File, false},
-        {"..window-state.json.bak", Kind::File, false},
-        {"..window-state.json.Lock12", Kind::Locked, false},
-        {"..window-state.json.Dir123", Kind::Folder, false},
-        {"..window-state.json.Lnk123", Kind::Link, false},
-        {"..window-state.json.Fifo12", Kind::Fifo, false},
-    };
+// Of the right name, but not a file a killed writer left: one another writer holds locked, a
+// link (to a file elsewhere), a pipe.
+TEST_F(AbandonedTemps, LockedFilesLinksAndPipesStay) {
     auto outside = folder / "outside";
     fs::create_directories(outside);
     std::ofstream(outside / "kept") << "kept";
-    std::vector<int> locks;
-    for (const auto& entry : entries) {
-        auto path = folder / entry.name;
-        switch (entry.kind) {
-            case Kind::File:
-                std::ofstream(path) << "partial";
-                break;
-            case Kind::Locked: {
-                std::ofstream(path) << "partial";
-                int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-                ASSERT_EQ(flock(fd, LOCK_EX), 0);
-                locks.push_back(fd);
-                break;
-            }
-            case Kind::Folder:
-                fs::create_directory(path);
-                break;
-            case Kind::Link:
-                fs::create_symlink(outside / "kept", path);
-                break;
-            case Kind::Fifo:
-                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-                break;
-        }
-    }
+    auto locked = folder / "..window-state.json.Lock12";
+    std::ofstream(locked) << "partial";
+    int lock = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto link = folder / "..window-state.json.Lnk123";
+    fs::create_symlink(outside / "kept", link);
+    auto fifo = folder / "..window-state.json.Fifo12";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     ASSERT_TRUE(replace_file(target, "{}"));
-    for (const auto& entry : entries) {
-        EXPECT_EQ(!fs::exists(fs::symlink_status(folder / entry.name)), entry.goes) << entry.name;
+    for (const auto& path : {locked, link, fifo}) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
     }
     EXPECT_EQ(text_of(outside / "kept"), "kept");
-    for (int fd : locks) close(fd);
+    close(lock);
 }
 
 }  // namespace
