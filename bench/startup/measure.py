@@ -82,6 +82,30 @@ def memory_kib(pid):
     return fields.get("Pss", 0), fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
 
 
+def mapping_name(line):
+    """The file a mapping shows, by its base name; every mapping without a file is "anonymous"."""
+    parts = line.split(None, 5)
+    path = parts[5].strip() if len(parts) > 5 else ""
+    if not path.startswith("/"):
+        return "anonymous"
+    return os.path.basename(path.removesuffix(" (deleted)"))
+
+
+def mappings_kib(pid):
+    """PSS per mapped file of one process, and "anonymous" for the heap, stacks and the rest."""
+    totals, name = {}, None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                if line[0] in "0123456789abcdef" and "-" in line.split(None, 1)[0]:
+                    name = mapping_name(line)
+                elif line.startswith("Pss:") and name:
+                    totals[name] = totals.get(name, 0) + int(line.split()[1])
+    except OSError:
+        pass
+    return totals
+
+
 def measure(args, command):
     settings = harness.Settings(command[0], args.out, APP_URL, "corvel.test",
                                 "corvel://shell.localhost")
@@ -99,6 +123,11 @@ def measure(args, command):
             raise RuntimeError(f"{command[0]}: the paints were not seen; see {world.dir}")
         time.sleep(2)
         tree = {pid: memory_kib(pid) for pid in descendants(proc.pid)}
+        ui_mappings = mappings_kib(proc.pid)
+        shutil.copy(f"/proc/{proc.pid}/smaps", os.path.join(world.dir, "ui-smaps.txt"))
+        with open(os.path.join(world.dir, "ui-threads.txt"), "w") as f:
+            f.writelines(f"{comm(f'{proc.pid}/task/{tid}')}\n"
+                         for tid in os.listdir(f"/proc/{proc.pid}/task"))
         print(" ".join(f"{comm(pid)}={pss // 1024}" for pid, (pss, _) in tree.items()),
               file=sys.stderr)
         web = [pss for pid, (pss, _) in tree.items() if comm(pid).startswith("WebKitWebProces")]
@@ -108,7 +137,8 @@ def measure(args, command):
                 "uss_mib": sum(uss for _, uss in tree.values()) / 1024,
                 "web_pss_mib": sum(web) / 1024,
                 "ui_pss_mib": tree[proc.pid][0] / 1024,
-                "ui_uss_mib": tree[proc.pid][1] / 1024}
+                "ui_uss_mib": tree[proc.pid][1] / 1024,
+                "ui_mappings_kib": ui_mappings}
 
 
 SUBJECTS = ("program", "no-extension", "minimal", "pywebview")
