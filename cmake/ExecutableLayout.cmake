@@ -14,7 +14,9 @@ function(corvel_lay_out_executable target)
     return()
   endif()
   set(order ${CMAKE_SOURCE_DIR}/cmake/boot-functions.txt)
-  target_link_options(${target} PRIVATE -fuse-ld=gold -Wl,--gc-sections
+  # --rosegment keeps the headers and read-only data out of the executable segment, as the
+  # default linker does.
+  target_link_options(${target} PRIVATE -fuse-ld=gold -Wl,--rosegment -Wl,--gc-sections
     -Wl,--section-ordering-file=${order})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
   # gmodule's pkg-config flags export every symbol of the program, for a GtkBuilder signal
