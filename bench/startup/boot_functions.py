@@ -59,7 +59,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--order", required=True)
-    parser.add_argument("--seconds", type=float, default=45)
+    parser.add_argument("--seconds", type=float, default=90)
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     profile = os.path.join(args.out, "boot.callgrind")
