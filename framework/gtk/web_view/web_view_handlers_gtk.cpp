@@ -28,13 +28,14 @@ bool is_network_failure(const GError* error) {
            error->domain != WEBKIT_DOWNLOAD_ERROR;
 }
 
-void report_load_failed(WindowState& state, const char* failing_uri) {
-    if (!failing_uri || !*failing_uri || !state.runtime->load_failed_handler) return;
-    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return;
+bool report_load_failed(WindowState& state, const char* failing_uri) {
+    if (!failing_uri || !*failing_uri || !state.runtime->load_failed_handler) return false;
+    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return false;
     auto shared = state.runtime->app.lock();
-    if (!shared) return;
+    if (!shared) return false;
     state.runtime->load_failed_handler(Webview{AppRef{shared}, state.label},
                                        LoadFailedNotice{failing_uri});
+    return true;
 }
 
 std::string current_uri(WebKitWebView* web_view) {
@@ -130,8 +131,9 @@ void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
 gboolean handle_load_failed(WindowState& state, const char* failing_uri, const GError* error) {
     note_load_failed(state.loads);
     if (g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0) return TRUE;
-    if (is_network_failure(error)) report_load_failed(state, failing_uri);
-    return FALSE;
+    // A reported failure is the handler's to answer: WebKit's error page, loading meanwhile,
+    // would swallow the navigation the handler makes.
+    return is_network_failure(error) && report_load_failed(state, failing_uri);
 }
 
 void handle_refused_in_web_process(WindowState& state, const char* uri) {
