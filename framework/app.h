@@ -30,15 +30,9 @@ struct AppRef {
     std::shared_ptr<AppShared> shared;
 };
 
-// One window, looked up by label for one operation. It holds no toolkit object: an operation
-// on a window that has closed meanwhile fails with an error.
+// One window and the web view it holds, looked up by label for one operation. It holds no
+// toolkit object: an operation on a window that has closed meanwhile fails with an error.
 struct WindowRef {
-    AppRef app;
-    std::string label;
-};
-
-// The web view whose page loads, as the page-load handler receives it.
-struct Webview {
     AppRef app;
     std::string label;
 };
@@ -96,8 +90,8 @@ struct WindowOptions {
 };
 
 using SetupHook = std::function<Result<>(AppRef)>;
-using PageLoadHandler = std::function<void(const Webview&, const PageLoadNotice&)>;
-using LoadFailedHandler = std::function<void(const Webview&, const LoadFailedNotice&)>;
+using PageLoadHandler = std::function<void(const WindowRef&, const PageLoadNotice&)>;
+using LoadFailedHandler = std::function<void(const WindowRef&, const LoadFailedNotice&)>;
 using EventHandler = std::function<void(AppRef, std::string_view payload)>;
 // Where an address goes that leaves the program for the user's default handler: a link meant
 // for a new window, window.open() of a web, mail or phone address.

@@ -12,7 +12,7 @@ void report_page_load(WindowState& state, LoadPhase phase, std::optional<std::st
     if (!uri || !state.runtime->page_load_handler) return;
     auto shared = state.runtime->app.lock();
     if (!shared) return;
-    state.runtime->page_load_handler(Webview{AppRef{shared}, state.label},
+    state.runtime->page_load_handler(WindowRef{AppRef{shared}, state.label},
                                      PageLoadNotice{std::move(*uri), phase});
 }
 
@@ -33,7 +33,7 @@ void report_load_failed(WindowState& state, const char* failing_uri) {
     if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return;
     auto shared = state.runtime->app.lock();
     if (!shared) return;
-    state.runtime->load_failed_handler(Webview{AppRef{shared}, state.label},
+    state.runtime->load_failed_handler(WindowRef{AppRef{shared}, state.label},
                                        LoadFailedNotice{failing_uri});
 }
 
