@@ -16,8 +16,8 @@ AppRef make_app(std::shared_ptr<const AppContext> context) {
     return AppRef{std::move(shared)};
 }
 
-void add_plugin(AppBuilder& builder, Plugin plugin) {
-    builder.plugins.push_back(std::move(plugin));
+void add_facility(AppBuilder& builder, Facility facility) {
+    builder.facilities.push_back(std::move(facility));
 }
 void set_setup_hook(AppBuilder& builder, SetupHook hook) {
     builder.setup_hook = std::move(hook);

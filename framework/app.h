@@ -99,14 +99,14 @@ using ExternalLinkHandler = std::function<void(const Url&)>;
 
 // A platform facility: set up during build_app in registration order. Its page scripts join
 // the initialization scripts of every web view.
-struct Plugin {
+struct Facility {
     std::string name;
     std::function<Result<>(AppRef)> setup;
     std::vector<std::string> page_scripts;
 };
 
 struct AppBuilder {
-    std::vector<Plugin> plugins;
+    std::vector<Facility> facilities;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
     LoadFailedHandler load_failed_handler;
@@ -114,7 +114,7 @@ struct AppBuilder {
     NavigationHosts navigation_hosts;
 };
 
-void add_plugin(AppBuilder& builder, Plugin plugin);
+void add_facility(AppBuilder& builder, Facility facility);
 void set_setup_hook(AppBuilder& builder, SetupHook hook);
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler);
 // Called on the event-loop thread for every failed top-frame load of every web view.
@@ -125,7 +125,7 @@ void set_external_link_handler(AppBuilder& builder, ExternalLinkHandler handler)
 // top-frame request of those windows to it before the request leaves.
 void set_navigation_hosts(AppBuilder& builder, NavigationHosts hosts);
 
-// Creates the event loop and sets up the plugins in order. Defined by the toolkit runtime.
+// Creates the event loop and sets up the facilities in order. Defined by the toolkit runtime.
 Result<AppRef> build_app(AppBuilder builder, AppContext context);
 // Runs the event loop on the calling thread; the process ends inside it.
 [[noreturn]] void run_app(AppRef app);

@@ -1,4 +1,4 @@
-// build_app and run_app on GTK: the event loop, the plugins' set-up, the configured windows and
+// build_app and run_app on GTK: the event loop, the facilities' set-up, the configured windows and
 // the setup hook.
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +28,14 @@ std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
     return runtime;
 }
 
-Result<> set_up_plugins(const AppRef& app, const std::vector<Plugin>& plugins) {
-    for (const auto& plugin : plugins) {
+Result<> set_up_facilities(const AppRef& app, const std::vector<Facility>& facilities) {
+    for (const auto& facility : facilities) {
         auto& scripts = app.shared->page_scripts;
-        scripts.insert(scripts.end(), plugin.page_scripts.begin(), plugin.page_scripts.end());
+        scripts.insert(scripts.end(), facility.page_scripts.begin(), facility.page_scripts.end());
     }
-    for (const auto& plugin : plugins) {
-        if (!plugin.setup) continue;
-        if (auto done = plugin.setup(app); !done) return done;
+    for (const auto& facility : facilities) {
+        if (!facility.setup) continue;
+        if (auto done = facility.setup(app); !done) return done;
     }
     return {};
 }
@@ -59,10 +59,10 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     auto& gtk_runtime = *runtime;
     runtime->app = app.shared;
     app.shared->runtime = std::move(runtime);
-    if (auto done = set_up_plugins(app, builder.plugins); !done) {
+    if (auto done = set_up_facilities(app, builder.facilities); !done) {
         return std::unexpected(done.error());
     }
-    // After the plugins: a later launch has handed over by now and starts no web processes.
+    // After the facilities: a later launch has handed over by now and starts no web processes.
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
     serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages,
                         gtk_runtime.navigation_hosts);
