@@ -10,6 +10,7 @@
 #include "web_view_signals_gtk.h"
 #include "window_geometry_gtk.h"
 #include "window_gtk.h"
+#include "window_operations_gtk.h"
 
 namespace {
 
@@ -137,36 +138,30 @@ Result<> GtkRuntime::on_window(std::string_view label,
     return {};
 }
 
-Result<> GtkRuntime::eval_script(std::string_view label, std::string script) {
-    return on_window(label, [script = std::move(script)](WindowState& w) {
-        webkit_web_view_evaluate_javascript(w.web_view, script.c_str(), gssize(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+Result<> GtkRuntime::change_window(std::string_view label, WindowChange change) {
+    return on_window(
+        label, [change = std::move(change)](WindowState& w) { apply_window_change(w, change); });
+}
+
+template <class T>
+Result<T> GtkRuntime::answer_on_loop(std::function<Result<T>()> query) {
+    if (std::this_thread::get_id() == loop_thread) return query();
+    auto done = std::make_shared<std::promise<Result<T>>>();
+    auto answer = done->get_future();
+    queue_on_loop([query = std::move(query), done] { done->set_value(query()); });
+    return answer.get();
+}
+
+Result<WindowAnswer> GtkRuntime::query_window(std::string_view label, WindowQuery query) {
+    return answer_on_loop<WindowAnswer>([this, label = std::string(label), query] {
+        if (auto* state = find_on_loop(label))
+            return Result<WindowAnswer>(answer_window_query(*state, query));
+        return Result<WindowAnswer>(std::unexpected(no_window(label)));
     });
 }
 
-Result<> GtkRuntime::show_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
-}
-
-Result<> GtkRuntime::focus_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_window_present(w.window); });
-}
-
-Result<> GtkRuntime::close_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) {
-        report_window(w, WindowNoticeKind::CloseRequested);
-        gtk_widget_destroy(GTK_WIDGET(w.window));
-    });
-}
-
-Result<> GtkRuntime::hide_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
-}
-
-Result<> GtkRuntime::navigate_window(std::string_view label, const Url& url) {
-    return on_window(label, [href = url_href(url)](WindowState& w) {
-        webkit_web_view_load_uri(w.web_view, href.c_str());
-    });
+Result<std::vector<MonitorBounds>> GtkRuntime::monitors() {
+    return answer_on_loop<std::vector<MonitorBounds>>(list_monitors);
 }
 
 void GtkRuntime::run_on_event_loop(std::function<void()> fn) {

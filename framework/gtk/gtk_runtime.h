@@ -81,34 +81,16 @@ struct GtkRuntime final : Runtime {
     // On the event-loop thread it builds at once; from any other thread it waits for the loop.
     Result<> build_window(const AppRef& app, std::string label, const Url& content,
                           WindowOptions options) override;
-    Result<> eval_script(std::string_view label, std::string script) override;
-    Result<> show_window(std::string_view label) override;
-    Result<> focus_window(std::string_view label) override;
-    Result<> close_window(std::string_view label) override;
-    Result<> hide_window(std::string_view label) override;
-    Result<> navigate_window(std::string_view label, const Url& url) override;
+    // The changes are applied and the queries answered in window/window_operations_gtk.cpp.
+    Result<> change_window(std::string_view label, WindowChange change) override;
+    Result<WindowAnswer> query_window(std::string_view label, WindowQuery query) override;
+    Result<std::vector<MonitorBounds>> monitors() override;
     void run_on_event_loop(std::function<void()> fn) override;
     Result<> spawn_thread(std::function<void()> body) override;
     void spawn_task(std::function<void()> task) override;
     Instant now() override;
     void sleep_for(Duration duration) override;
     void restart() override;
-
-    // ---- Window queries and changes: window_placement_gtk.cpp ----
-    Result<PhysicalSize> inner_size(std::string_view label) override;
-    Result<PhysicalPosition> outer_position(std::string_view label) override;
-    Result<bool> is_maximized(std::string_view label) override;
-    Result<bool> is_minimized(std::string_view label) override;
-    Result<bool> is_visible(std::string_view label) override;
-    Result<bool> is_decorated(std::string_view label) override;
-    Result<bool> is_fullscreen(std::string_view label) override;
-    Result<std::vector<MonitorBounds>> monitors() override;
-    Result<> set_outer_position(std::string_view label, PhysicalPosition position) override;
-    Result<> set_inner_size(std::string_view label, PhysicalSize size) override;
-    Result<> maximize(std::string_view label) override;
-    Result<> set_decorations(std::string_view label, Decorations decorations) override;
-    Result<> set_fullscreen(std::string_view label, Fullscreen fullscreen) override;
-    // ---- end of window queries and changes ----
 
     // Event-loop thread only.
     Result<> build_window_on_loop(const AppRef& app, std::string label, const Url& content,
@@ -121,7 +103,7 @@ struct GtkRuntime final : Runtime {
   private:
     // Runs the query on the event-loop thread (at once when called there) and waits for it.
     template <class T>
-    Result<T> query_window(std::string_view label, std::function<Result<T>(WindowState&)> query);
+    Result<T> answer_on_loop(std::function<Result<T>()> query);
     // Queues the operation for the window's label; an unknown label fails at once, a window
     // that closes before the operation runs makes it a no-op.
     Result<> on_window(std::string_view label, std::function<void(WindowState&)> operation);

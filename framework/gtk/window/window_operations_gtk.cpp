@@ -1,0 +1,121 @@
+#include "window_operations_gtk.h"
+
+#include <algorithm>
+
+#include "menu_bar_gtk.h"
+#include "window_geometry_gtk.h"
+
+namespace {
+
+// X11 carries window sizes as 16-bit values; GTK and WebKit misbehave beyond that.
+constexpr std::int64_t MAX_DEVICE_EXTENT = 32767;
+
+int scale_of(const WindowState& w) {
+    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
+}
+
+GdkWindowState gdk_state_of(const WindowState& w) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    return gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+}
+
+// Logical pixels for a physical extent: at least 1, at most what X11 can carry.
+int logical_extent(std::uint32_t physical, int scale) {
+    auto logical = std::int64_t(physical) / scale;
+    return int(std::clamp<std::int64_t>(logical, 1, MAX_DEVICE_EXTENT / scale));
+}
+
+void apply(WindowState& w, const EvalScript& c) {
+    webkit_web_view_evaluate_javascript(w.web_view, c.script.c_str(), gssize(c.script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+void apply(WindowState& w, const ShowWindow&) {
+    gtk_widget_show(GTK_WIDGET(w.window));
+}
+void apply(WindowState& w, const FocusWindow&) {
+    gtk_window_present(w.window);
+}
+void apply(WindowState& w, const CloseWindow&) {
+    report_window(w, WindowNoticeKind::CloseRequested);
+    gtk_widget_destroy(GTK_WIDGET(w.window));
+}
+void apply(WindowState& w, const HideWindow&) {
+    gtk_widget_hide(GTK_WIDGET(w.window));
+}
+void apply(WindowState& w, const NavigateWindow& c) {
+    webkit_web_view_load_uri(w.web_view, url_href(c.url).c_str());
+}
+void apply(WindowState& w, const SetOuterPosition& c) {
+    int scale = scale_of(w);
+    gtk_window_move(w.window, c.position.x / scale, c.position.y / scale);
+    w.known_outer = c.position;
+}
+void apply(WindowState& w, const SetInnerSize& c) {
+    int scale = scale_of(w);
+    gtk_window_resize(w.window, logical_extent(c.size.width, scale),
+                      logical_extent(c.size.height, scale) + menu_bar_height(w.window));
+}
+void apply(WindowState& w, const MaximizeWindow&) {
+    gtk_window_maximize(w.window);
+}
+void apply(WindowState& w, const SetDecorations& c) {
+    gtk_window_set_decorated(w.window, c.decorations == Decorations::Yes);
+}
+void apply(WindowState& w, const SetFullscreen& c) {
+    if (c.fullscreen == Fullscreen::Yes) {
+        gtk_window_fullscreen(w.window);
+    } else {
+        gtk_window_unfullscreen(w.window);
+    }
+}
+
+WindowAnswer answer(WindowState& w, const InnerSize&) {
+    return inner_size_of(w);
+}
+WindowAnswer answer(WindowState& w, const OuterPosition&) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(w.window))) return frame_position_of(w);
+    if (w.known_outer) return *w.known_outer;
+    int x = 0, y = 0;
+    gtk_window_get_position(w.window, &x, &y);
+    return PhysicalPosition{x * scale_of(w), y * scale_of(w)};
+}
+WindowAnswer answer(WindowState& w, const IsMaximized&) {
+    return gtk_window_is_maximized(w.window) != FALSE;
+}
+WindowAnswer answer(WindowState& w, const IsMinimized&) {
+    return (gdk_state_of(w) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+WindowAnswer answer(WindowState& w, const IsVisible&) {
+    return gtk_widget_get_visible(GTK_WIDGET(w.window)) != FALSE;
+}
+WindowAnswer answer(WindowState& w, const IsDecorated&) {
+    return gtk_window_get_decorated(w.window) != FALSE;
+}
+WindowAnswer answer(WindowState& w, const IsFullscreen&) {
+    return (gdk_state_of(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+}  // namespace
+
+void apply_window_change(WindowState& w, const WindowChange& change) {
+    std::visit([&w](const auto& c) { apply(w, c); }, change);
+}
+
+WindowAnswer answer_window_query(WindowState& w, const WindowQuery& query) {
+    return std::visit([&w](const auto& q) { return answer(w, q); }, query);
+}
+
+Result<std::vector<MonitorBounds>> list_monitors() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return fail("no display");
+    std::vector<MonitorBounds> found;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+        found.push_back({{area.x * scale, area.y * scale},
+                         {std::uint32_t(area.width * scale), std::uint32_t(area.height * scale)}});
+    }
+    return found;
+}
