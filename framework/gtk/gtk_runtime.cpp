@@ -11,6 +11,7 @@
 #include "window_geometry_gtk.h"
 #include "window_gtk.h"
 #include "window_operations_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ Result<T> GtkRuntime::answer_on_loop(std::function<Result<T>()> query) {
 Result<WindowAnswer> GtkRuntime::query_window(std::string_view label, WindowQuery query) {
     return answer_on_loop<WindowAnswer>([this, label = std::string(label), query] {
         if (auto* state = find_on_loop(label))
-            return Result<WindowAnswer>(answer_window_query(*state, query));
+            return Result<WindowAnswer>(
+                answer_window_query(state->window, state->known_outer, query));
         return Result<WindowAnswer>(std::unexpected(no_window(label)));
     });
 }

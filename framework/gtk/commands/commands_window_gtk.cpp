@@ -1,17 +1,14 @@
 #include <algorithm>
+#include <variant>
 
 #include "app_shared.h"
 #include "command_args.h"
 #include "commands_gtk.h"
-#include "window_geometry_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-int scale_of(GtkWidget* widget) {
-    return std::max(1, gtk_widget_get_scale_factor(widget));
-}
 
 json position_json(int x, int y) {
     return {{"x", x}, {"y", y}};
@@ -19,6 +16,24 @@ json position_json(int x, int y) {
 
 json size_json(int width, int height) {
     return {{"width", std::max(0, width)}, {"height", std::max(0, height)}};
+}
+
+json answer_json(bool flag) {
+    return flag;
+}
+json answer_json(PhysicalPosition p) {
+    return position_json(p.x, p.y);
+}
+json answer_json(PhysicalSize s) {
+    return size_json(int(s.width), int(s.height));
+}
+
+// A page's query that native code may ask too: the one answer both get.
+CommandHandler asking(WindowQuery query) {
+    return on_calling_window([query](WindowState& w) -> Result<json> {
+        auto answer = answer_window_query(w.window, w.known_outer, query);
+        return std::visit([](auto value) { return answer_json(value); }, answer);
+    });
 }
 
 json monitor_json(GdkMonitor* monitor) {
@@ -41,31 +56,6 @@ GdkDisplay* display_of(WindowState& w) {
 GdkMonitor* primary_monitor(GdkDisplay* display) {
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     return primary ? primary : gdk_display_get_monitor(display, 0);
-}
-
-bool has_state(WindowState& w, GdkWindowState flag) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-    return gdk && (gdk_window_get_state(gdk) & flag);
-}
-
-json inner_position(WindowState& w) {
-    int x = 0, y = 0;
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_origin(gdk, &x, &y);
-    }
-    int scale = scale_of(GTK_WIDGET(w.window));
-    return position_json(x * scale, y * scale);
-}
-
-json outer_size(WindowState& w) {
-    GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_frame_extents(gdk, &frame);
-    } else {
-        gtk_window_get_size(w.window, &frame.width, &frame.height);
-    }
-    int scale = scale_of(GTK_WIDGET(w.window));
-    return size_json(frame.width * scale, frame.height * scale);
 }
 
 json all_monitors(WindowState& w) {
@@ -117,7 +107,7 @@ Result<json> monitor_from_point(const CommandRequest& request) {
 }
 
 json toggle_maximize(WindowState& w) {
-    if (has_state(w, GDK_WINDOW_STATE_MAXIMIZED)) {
+    if (has_state(w.window, GDK_WINDOW_STATE_MAXIMIZED)) {
         gtk_window_unmaximize(w.window);
     } else if (gtk_window_get_resizable(w.window)) {
         gtk_window_maximize(w.window);
@@ -126,21 +116,18 @@ json toggle_maximize(WindowState& w) {
 }
 
 void add_state_queries(CommandTable& c) {
-    auto flag = [](GdkWindowState state) {
-        return on_calling_window(
-            [state](WindowState& w) -> Result<json> { return has_state(w, state); });
-    };
-    c["window.is-fullscreen"] = flag(GDK_WINDOW_STATE_FULLSCREEN);
-    c["window.is-minimized"] = flag(GDK_WINDOW_STATE_ICONIFIED);
-    c["window.is-maximized"] = flag(GDK_WINDOW_STATE_MAXIMIZED);
-    c["window.is-always-on-top"] = flag(GDK_WINDOW_STATE_ABOVE);
+    c["window.is-fullscreen"] = asking(IsFullscreen{});
+    c["window.is-minimized"] = asking(IsMinimized{});
+    c["window.is-maximized"] = asking(IsMaximized{});
+    c["window.is-decorated"] = asking(IsDecorated{});
+    c["window.is-visible"] = asking(IsVisible{});
+    c["window.is-always-on-top"] = on_calling_window(
+        [](WindowState& w) -> Result<json> { return has_state(w.window, GDK_WINDOW_STATE_ABOVE); });
     auto read = [](bool (*fn)(WindowState&)) {
         return on_calling_window([fn](WindowState& w) -> Result<json> { return fn(w); });
     };
     c["window.is-focused"] =
         read([](WindowState& w) -> bool { return gtk_window_is_active(w.window); });
-    c["window.is-decorated"] =
-        read([](WindowState& w) -> bool { return gtk_window_get_decorated(w.window); });
     c["window.is-resizable"] =
         read([](WindowState& w) -> bool { return gtk_window_get_resizable(w.window); });
     // GTK maximizes only what may be resized, and minimizes every ordinary window.
@@ -149,8 +136,6 @@ void add_state_queries(CommandTable& c) {
     c["window.is-minimizable"] = read([](WindowState&) { return true; });
     c["window.is-closable"] =
         read([](WindowState& w) -> bool { return gtk_window_get_deletable(w.window); });
-    c["window.is-visible"] =
-        read([](WindowState& w) -> bool { return gtk_widget_get_visible(GTK_WIDGET(w.window)); });
     c["window.is-enabled"] =
         read([](WindowState& w) -> bool { return gtk_widget_get_sensitive(GTK_WIDGET(w.window)); });
 }
@@ -181,16 +166,12 @@ void add_window_commands(CommandTable& c) {
     };
     c["window.scale-factor"] =
         read([](WindowState& w) -> json { return scale_of(GTK_WIDGET(w.window)); });
-    c["window.inner-position"] = read(inner_position);
-    c["window.outer-position"] = read([](WindowState& w) -> json {
-        auto p = frame_position_of(w);
-        return position_json(p.x, p.y);
-    });
-    c["window.inner-size"] = read([](WindowState& w) -> json {
-        auto s = inner_size_of(w);
-        return size_json(int(s.width), int(s.height));
-    });
-    c["window.outer-size"] = read(outer_size);
+    c["window.inner-position"] =
+        read([](WindowState& w) { return answer_json(inner_position_of(w.window)); });
+    c["window.outer-position"] = asking(OuterPosition{});
+    c["window.inner-size"] = asking(InnerSize{});
+    c["window.outer-size"] =
+        read([](WindowState& w) { return answer_json(outer_size_of(w.window)); });
     c["window.title"] = read([](WindowState& w) -> json {
         const char* title = gtk_window_get_title(w.window);
         return title ? title : "";

@@ -1,16 +1,11 @@
 #include "window_geometry_gtk.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "app_shared.h"
-#include "menu_bar_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
-
-int scale_of(const WindowState& w) {
-    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
-}
 
 void deliver(WindowState& state, WindowNotice notice) {
     if (auto shared = state.runtime->app.lock()) deliver_window_notice(AppRef{shared}, notice);
@@ -25,8 +20,8 @@ constexpr guint SETTLE_MS = 100;
 gboolean report_settled_geometry(gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     state.pending_report = 0;
-    PhysicalSize inner = inner_size_of(state);
-    PhysicalPosition outer = frame_position_of(state);
+    PhysicalSize inner = inner_size_of(state.window);
+    PhysicalPosition outer = frame_position_of(state.window);
     state.known_outer = outer;
     if (state.reported_outer != outer) {
         state.reported_outer = outer;
@@ -62,23 +57,6 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 }
 
 }  // namespace
-
-PhysicalSize inner_size_of(const WindowState& w) {
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
-    height -= menu_bar_height(w.window);  // the inner size is the web view's
-    int scale = scale_of(w);
-    return {std::uint32_t(std::max(0, width) * scale), std::uint32_t(std::max(0, height) * scale)};
-}
-
-PhysicalPosition frame_position_of(const WindowState& w) {
-    GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_frame_extents(gdk, &frame);
-    }
-    int scale = scale_of(w);
-    return {frame.x * scale, frame.y * scale};
-}
 
 void connect_placement_signals(WindowState& state) {
     gpointer data = &state;

@@ -4,20 +4,12 @@
 
 #include "menu_bar_gtk.h"
 #include "window_geometry_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
 // X11 carries window sizes as 16-bit values; GTK and WebKit misbehave beyond that.
 constexpr std::int64_t MAX_DEVICE_EXTENT = 32767;
-
-int scale_of(const WindowState& w) {
-    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
-}
-
-GdkWindowState gdk_state_of(const WindowState& w) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-    return gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
-}
 
 // Logical pixels for a physical extent: at least 1, at most what X11 can carry.
 int logical_extent(std::uint32_t physical, int scale) {
@@ -46,12 +38,12 @@ void apply(WindowState& w, const NavigateWindow& c) {
     webkit_web_view_load_uri(w.web_view, url_href(c.url).c_str());
 }
 void apply(WindowState& w, const SetOuterPosition& c) {
-    int scale = scale_of(w);
+    int scale = scale_of(GTK_WIDGET(w.window));
     gtk_window_move(w.window, c.position.x / scale, c.position.y / scale);
     w.known_outer = c.position;
 }
 void apply(WindowState& w, const SetInnerSize& c) {
-    int scale = scale_of(w);
+    int scale = scale_of(GTK_WIDGET(w.window));
     gtk_window_resize(w.window, logical_extent(c.size.width, scale),
                       logical_extent(c.size.height, scale) + menu_bar_height(w.window));
 }
@@ -69,40 +61,10 @@ void apply(WindowState& w, const SetFullscreen& c) {
     }
 }
 
-WindowAnswer answer(WindowState& w, const InnerSize&) {
-    return inner_size_of(w);
-}
-WindowAnswer answer(WindowState& w, const OuterPosition&) {
-    if (gtk_widget_get_mapped(GTK_WIDGET(w.window))) return frame_position_of(w);
-    if (w.known_outer) return *w.known_outer;
-    int x = 0, y = 0;
-    gtk_window_get_position(w.window, &x, &y);
-    return PhysicalPosition{x * scale_of(w), y * scale_of(w)};
-}
-WindowAnswer answer(WindowState& w, const IsMaximized&) {
-    return gtk_window_is_maximized(w.window) != FALSE;
-}
-WindowAnswer answer(WindowState& w, const IsMinimized&) {
-    return (gdk_state_of(w) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-}
-WindowAnswer answer(WindowState& w, const IsVisible&) {
-    return gtk_widget_get_visible(GTK_WIDGET(w.window)) != FALSE;
-}
-WindowAnswer answer(WindowState& w, const IsDecorated&) {
-    return gtk_window_get_decorated(w.window) != FALSE;
-}
-WindowAnswer answer(WindowState& w, const IsFullscreen&) {
-    return (gdk_state_of(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-}
-
 }  // namespace
 
 void apply_window_change(WindowState& w, const WindowChange& change) {
     std::visit([&w](const auto& c) { apply(w, c); }, change);
-}
-
-WindowAnswer answer_window_query(WindowState& w, const WindowQuery& query) {
-    return std::visit([&w](const auto& q) { return answer(w, q); }, query);
 }
 
 Result<std::vector<MonitorBounds>> list_monitors() {
