@@ -6,12 +6,13 @@
 
 #include "app_context.h"
 #include "app_shared.h"
+#include "menu_bar_gtk.h"
 #include "restart_posix.h"
-#include "web_view_signals_gtk.h"
 #include "window_geometry_gtk.h"
 #include "window_gtk.h"
 #include "window_operations_gtk.h"
 #include "window_queries_gtk.h"
+#include "window_signals_gtk.h"
 
 namespace {
 
@@ -78,25 +79,26 @@ Result<> GtkRuntime::build_window(const AppRef& app, std::string label, const Ur
 Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, const Url& content,
                                           WindowOptions options) {
     if (find_on_loop(label)) return fail("a window labelled \"" + label + "\" already exists");
-    auto native = create_native_window(web_context.get(), options, scripts_for(app, options),
-                                       app_context(app).default_window_icon);
     auto state = std::make_unique<WindowState>();
-    state->runtime = this;
-    state->label = label;
-    state->origin = origin_of(content);
-    state->window = native.window;
-    state->web_view = native.web_view;
-    state->navigation_handler = std::move(options.navigation_handler);
-    if (state->navigation_handler) {
+    auto& native = state->native;
+    native = create_native_window(web_context.get(), options, scripts_for(app, options),
+                                  app_context(app).default_window_icon);
+    native.app = app.shared;
+    native.label = label;
+    native.origin = origin_of(content);
+    state->view.hooks = &web_view_hooks;
+    state->view.navigation_handler = std::move(options.navigation_handler);
+    if (state->view.navigation_handler) {
         policed_pages.push_back(webkit_web_view_get_page_id(native.web_view));
     }
+    state->forget = [this](const WindowState& gone) { forget_window(gone); };
     connect_window_signals(*state);
-    auto& registered = *state;
+    draw_window_menu(native);
     {
         std::lock_guard lock(mutex);
         windows.emplace(std::move(label), std::move(state));
     }
-    report_window(registered, WindowNoticeKind::Created);
+    report_window(native, WindowNoticeKind::Created);
     webkit_web_view_load_uri(native.web_view, url_href(content).c_str());
     present_native_window(native, options);
     return {};
@@ -111,13 +113,13 @@ WindowState* GtkRuntime::find_on_loop(std::string_view label) {
 WindowState* GtkRuntime::window_for_web_view(WebKitWebView* web_view) {
     std::lock_guard lock(mutex);
     for (const auto& entry : windows) {
-        if (entry.second->web_view == web_view) return entry.second.get();
+        if (entry.second->native.web_view == web_view) return entry.second.get();
     }
     return nullptr;
 }
 
 void GtkRuntime::forget_window(const WindowState& state) {
-    std::string label = state.label;
+    std::string label = state.native.label;
     bool last = false;
     {
         std::lock_guard lock(mutex);
@@ -140,8 +142,9 @@ Result<> GtkRuntime::on_window(std::string_view label,
 }
 
 Result<> GtkRuntime::change_window(std::string_view label, WindowChange change) {
-    return on_window(
-        label, [change = std::move(change)](WindowState& w) { apply_window_change(w, change); });
+    return on_window(label, [change = std::move(change)](WindowState& w) {
+        apply_window_change(w.native, change);
+    });
 }
 
 template <class T>
@@ -157,7 +160,7 @@ Result<WindowAnswer> GtkRuntime::query_window(std::string_view label, WindowQuer
     return answer_on_loop<WindowAnswer>([this, label = std::string(label), query] {
         if (auto* state = find_on_loop(label))
             return Result<WindowAnswer>(
-                answer_window_query(state->window, state->known_outer, query));
+                answer_window_query(state->native.window, state->native.known_outer, query));
         return Result<WindowAnswer>(std::unexpected(no_window(label)));
     });
 }

@@ -17,49 +17,9 @@
 
 #include "app.h"
 #include "gobject_ptr.h"
-#include "load_tracker.h"
 #include "runtime.h"
-
-struct GtkRuntime;
-
-// What the navigation handler said about the top frame's page when its load began.
-struct TopFrameDecision {
-    std::string uri;
-    bool allowed = true;
-};
-
-// A top-frame request is decided twice: by the web process before the request leaves, and by
-// the UI when its load starts. Whichever refuses it first hands the address to the navigation
-// handler and records it here, so the other's refusal of the same address does not hand it on
-// a second time.
-enum class PolicyLine { WebProcess, Ui };
-struct PendingHandOff {
-    std::string uri;
-    PolicyLine line;
-};
-
-// One open window. Created, used and destroyed on the event-loop thread only; the registry's
-// mutex guards only which labels exist.
-struct WindowState {
-    GtkRuntime* runtime = nullptr;
-    std::string label;
-    // The origin of the address the web view was created on, for the local page protocol.
-    std::string origin;
-    GtkWindow* window = nullptr;        // a toplevel, owned by GTK until destroyed
-    WebKitWebView* web_view = nullptr;  // the window's only child
-    NavigationHandler navigation_handler;
-    LoadTracker loads;
-    TopFrameDecision top_frame;
-    std::optional<PendingHandOff> hand_off;
-    // Placement as last reported by configure events, to report only changes. A hidden window's
-    // position from GTK is stale, so the last known one is kept here (set by moves too).
-    std::optional<PhysicalPosition> reported_outer;
-    std::optional<PhysicalSize> reported_inner;
-    std::optional<PhysicalPosition> known_outer;
-    // The address of the page last committed in the web view, for the command channel.
-    std::string committed_address;
-    guint pending_report = 0;  // the timeout that reports settled geometry, while one is due
-};
+#include "web_view_handlers_gtk.h"
+#include "window_state_gtk.h"
 
 struct GtkRuntime final : Runtime {
     std::weak_ptr<AppShared> app;
@@ -67,13 +27,11 @@ struct GtkRuntime final : Runtime {
     GObjectPtr<WebKitWebContext> web_context;
     // The page identifiers of the web views with a navigation handler, for the web processes.
     std::vector<std::uint64_t> policed_pages;
-    SetupHook setup_hook;
-    PageLoadHandler page_load_handler;
-    LoadFailedHandler load_failed_handler;
-    ExternalLinkHandler external_link_handler;
+    WebViewHooks web_view_hooks;
     // Handed to every web process at its start, with policed_pages.
     NavigationHosts navigation_hosts;
 
+    // Guards only which labels exist; the windows themselves are the event-loop thread's.
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "menu_bar_gtk.h"
+#include "window_content_gtk.h"
 #include "window_geometry_gtk.h"
 #include "window_queries_gtk.h"
 
@@ -17,43 +17,43 @@ int logical_extent(std::uint32_t physical, int scale) {
     return int(std::clamp<std::int64_t>(logical, 1, MAX_DEVICE_EXTENT / scale));
 }
 
-void apply(WindowState& w, const EvalScript& c) {
+void apply(NativeWindow& w, const EvalScript& c) {
     webkit_web_view_evaluate_javascript(w.web_view, c.script.c_str(), gssize(c.script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
-void apply(WindowState& w, const ShowWindow&) {
+void apply(NativeWindow& w, const ShowWindow&) {
     gtk_widget_show(GTK_WIDGET(w.window));
 }
-void apply(WindowState& w, const FocusWindow&) {
+void apply(NativeWindow& w, const FocusWindow&) {
     gtk_window_present(w.window);
 }
-void apply(WindowState& w, const CloseWindow&) {
+void apply(NativeWindow& w, const CloseWindow&) {
     report_window(w, WindowNoticeKind::CloseRequested);
     gtk_widget_destroy(GTK_WIDGET(w.window));
 }
-void apply(WindowState& w, const HideWindow&) {
+void apply(NativeWindow& w, const HideWindow&) {
     gtk_widget_hide(GTK_WIDGET(w.window));
 }
-void apply(WindowState& w, const NavigateWindow& c) {
+void apply(NativeWindow& w, const NavigateWindow& c) {
     webkit_web_view_load_uri(w.web_view, url_href(c.url).c_str());
 }
-void apply(WindowState& w, const SetOuterPosition& c) {
+void apply(NativeWindow& w, const SetOuterPosition& c) {
     int scale = scale_of(GTK_WIDGET(w.window));
     gtk_window_move(w.window, c.position.x / scale, c.position.y / scale);
     w.known_outer = c.position;
 }
-void apply(WindowState& w, const SetInnerSize& c) {
+void apply(NativeWindow& w, const SetInnerSize& c) {
     int scale = scale_of(GTK_WIDGET(w.window));
     gtk_window_resize(w.window, logical_extent(c.size.width, scale),
                       logical_extent(c.size.height, scale) + menu_bar_height(w.window));
 }
-void apply(WindowState& w, const MaximizeWindow&) {
+void apply(NativeWindow& w, const MaximizeWindow&) {
     gtk_window_maximize(w.window);
 }
-void apply(WindowState& w, const SetDecorations& c) {
+void apply(NativeWindow& w, const SetDecorations& c) {
     gtk_window_set_decorated(w.window, c.decorations == Decorations::Yes);
 }
-void apply(WindowState& w, const SetFullscreen& c) {
+void apply(NativeWindow& w, const SetFullscreen& c) {
     if (c.fullscreen == Fullscreen::Yes) {
         gtk_window_fullscreen(w.window);
     } else {
@@ -63,7 +63,7 @@ void apply(WindowState& w, const SetFullscreen& c) {
 
 }  // namespace
 
-void apply_window_change(WindowState& w, const WindowChange& change) {
+void apply_window_change(NativeWindow& w, const WindowChange& change) {
     std::visit([&w](const auto& c) { apply(w, c); }, change);
 }
 

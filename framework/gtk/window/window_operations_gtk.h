@@ -5,10 +5,11 @@
 
 #include <vector>
 
-#include "gtk_runtime.h"
+#include "app.h"
+#include "native_window_gtk.h"
 
 // Event-loop thread: the change, applied to the window now.
-void apply_window_change(WindowState& w, const WindowChange& change);
+void apply_window_change(NativeWindow& w, const WindowChange& change);
 
 // Event-loop thread: every monitor of the default display, or an error without one.
 Result<std::vector<MonitorBounds>> list_monitors();

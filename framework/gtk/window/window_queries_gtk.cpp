@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "menu_bar_gtk.h"
+#include "window_content_gtk.h"
 
 namespace {
 
