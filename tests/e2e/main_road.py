@@ -317,6 +317,7 @@ def csp_probe(world):
         world.screenshot("csp-probe", main)), 20, interval=0.2)
     check(shot, "the probe's nonce'd style did not apply")
     check(shot.share_of(PROBE_RED) < 0.01, "the probe's style without nonce applied")
+    xdisplay.click(world.display, main, 300, 300)
     seen = world.log.wait_for(is_report("csp-probe"), 20)
     check(seen, "the probe page's hashed script did not report")
     expected = {"where": "csp-probe", "script": "ran", "eval": "blocked", "handler": "blocked"}
