@@ -80,9 +80,13 @@ struct SetFullscreen {
     Fullscreen fullscreen;
 };
 
-using WindowChange =
+// A struct rather than an alias, so that change_window's link name stays the same as changes
+// are added (the end-to-end build wraps it to record navigations).
+struct WindowChange {
     std::variant<EvalScript, ShowWindow, FocusWindow, CloseWindow, HideWindow, NavigateWindow,
-                 SetOuterPosition, SetInnerSize, MaximizeWindow, SetDecorations, SetFullscreen>;
+                 SetOuterPosition, SetInnerSize, MaximizeWindow, SetDecorations, SetFullscreen>
+        operation;
+};
 
 // Queries: the window's state now, or an error when no such window exists. From a thread other
 // than the event loop's they wait for the loop to answer. Each names the type of its answer.
@@ -128,15 +132,15 @@ Result<WindowAnswer> query_window(const WindowRef& window, WindowQuery query);
 template <class Change>
 struct ChangeCall {
     Result<> operator()(const WindowRef& window) const requires std::is_empty_v<Change> {
-        return change_window(window, Change{});
+        return change_window(window, WindowChange{Change{}});
     }
     Result<> operator()(const WindowRef& window, Change change) const {
-        return change_window(window, std::move(change));
+        return change_window(window, WindowChange{std::move(change)});
     }
     template <class Field>
     requires requires(Field&& field) { Change{std::forward<Field>(field)}; }
     Result<> operator()(const WindowRef& window, Field&& field) const {
-        return change_window(window, Change{std::forward<Field>(field)});
+        return change_window(window, WindowChange{Change{std::forward<Field>(field)}});
     }
 };
 

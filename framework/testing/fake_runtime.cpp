@@ -142,15 +142,16 @@ Result<> FakeRuntime::build_window(const AppRef& app, std::string label, const U
 }
 
 Result<> FakeRuntime::change_window(std::string_view label, WindowChange change) {
-    auto what = std::visit([label](const auto& c) { return log_text(c, label); }, change);
-    if (std::holds_alternative<CloseWindow>(change)) return record_close(what, label);
+    const auto& operation = change.operation;
+    auto what = std::visit([label](const auto& c) { return log_text(c, label); }, operation);
+    if (std::holds_alternative<CloseWindow>(operation)) return record_close(what, label);
     auto done = record(what, label);
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard lock(mutex);
         if (done) {
             auto& window = windows.find(label)->second;
-            std::visit([&window](const auto& c) { apply(window, c); }, change);
+            std::visit([&window](const auto& c) { apply(window, c); }, operation);
         }
         hook = on_change_for_testing;
     }

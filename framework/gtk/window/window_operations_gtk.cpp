@@ -64,7 +64,7 @@ void apply(NativeWindow& w, const SetFullscreen& c) {
 }  // namespace
 
 void apply_window_change(NativeWindow& w, const WindowChange& change) {
-    std::visit([&w](const auto& c) { apply(w, c); }, change);
+    std::visit([&w](const auto& c) { apply(w, c); }, change.operation);
 }
 
 Result<std::vector<MonitorBounds>> list_monitors() {
