@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +38,8 @@ struct GtkRuntime final : Runtime {
     // On the event-loop thread it builds at once; from any other thread it waits for the loop.
     Result<> build_window(const AppRef& app, std::string label, const Url& content,
                           WindowOptions options) override;
-    // The changes are applied and the queries answered in window/window_operations_gtk.cpp.
+    // Changes are applied in window/window_operations_gtk.cpp, queries answered in
+    // window/window_queries_gtk.cpp.
     Result<> change_window(std::string_view label, WindowChange change) override;
     Result<WindowAnswer> query_window(std::string_view label, WindowQuery query) override;
     Result<std::vector<MonitorBounds>> monitors() override;
