@@ -429,11 +429,38 @@ def temp_files(folder):
     return {n for n in os.listdir(folder) if n != ".window-state.json"}
 
 
+def terminate_after_splash(world, tag, delay=0.0):
+    """Starts the program and, once its splash is up, asks it to end (SIGTERM): it writes."""
+    proc = run(world, tag)
+    # The splash is shown from inside the event loop, after the handlers were installed.
+    splash, _ = world.wait_for_window(SPLASH_SIZE, BOOT_TIMEOUT_S)
+    check(splash, f"{tag}: the splash was not shown")
+    time.sleep(delay)
+    os.kill(proc.pid, signal.SIGTERM)
+    return proc
+
+
+def kill_in_write(proc, folder, known, tag):
+    started, _ = xdisplay.wait_for(lambda: temp_files(folder) - known, 15, interval=0.001)
+    check(started, f"{tag}: SIGTERM did not start a write")
+    kill_group(proc)
+
+
+def check_whole(world, records, tag):
+    try:
+        now = read_table(world)
+    except ValueError as error:
+        raise harness.Failure(f"{tag}: the file does not parse: {error}")
+    check(len(now) >= records, f"{tag}: {len(now)} records left of {records}")
+
+
 def kills_during_writes_never_damage_the_file(world):
     """Kills land while the file is written: every other run is killed the moment the new
     file appears beside the old one, the others at a random time after SIGTERM. A kill that
     landed in a write leaves its new file behind (the killed program cannot remove it), which
-    is how the test counts them; the placement file must parse, whole, after every kill."""
+    is how the test counts them; the placement file must parse, whole, after every kill. The
+    next write that completes removes what the killed ones left: after a last kill in a write,
+    a clean exit leaves the placement file alone in its folder."""
     # About 6 MB: each write takes long enough for a kill to land in its middle.
     table = {f"window-{i:05d}": record(i, i, -i, i, (i, -i)) for i in range(40000)}
     write_file(world, json.dumps(table))
@@ -441,17 +468,10 @@ def kills_during_writes_never_damage_the_file(world):
     folder = os.path.dirname(state_path(world))
     left_by_kills, landed = set(), []
     for attempt in range(12):
-        proc = run(world, f"run-{attempt}")
-        # The splash is shown from inside the event loop, after the handlers were installed.
-        splash, _ = world.wait_for_window(SPLASH_SIZE, BOOT_TIMEOUT_S)
-        check(splash, f"run {attempt}: the splash was not shown")
-        time.sleep(rng.uniform(0.0, 1.0))
-        os.kill(proc.pid, signal.SIGTERM)
+        tag = f"run {attempt}"
+        proc = terminate_after_splash(world, f"run-{attempt}", rng.uniform(0.0, 1.0))
         if attempt % 2 == 0:
-            started, _ = xdisplay.wait_for(lambda: temp_files(folder) - left_by_kills, 15,
-                                           interval=0.001)
-            check(started, f"run {attempt}: SIGTERM did not start a write")
-            kill_group(proc)
+            kill_in_write(proc, folder, left_by_kills, tag)
         else:
             time.sleep(rng.uniform(0.0, 0.08))
             harness.stop_process_group(proc) if rng.random() < 0.3 else kill_group(proc)
@@ -459,17 +479,25 @@ def kills_during_writes_never_damage_the_file(world):
         if new:
             landed.append(attempt)
             left_by_kills |= new
-        try:
-            now = read_table(world)
-        except ValueError as error:
-            raise harness.Failure(f"run {attempt}: the file does not parse: {error}")
-        check(len(now) >= len(table), f"run {attempt}: {len(now)} records left of {len(table)}")
+        check_whole(world, len(table), tag)
     targeted = [a for a in range(12) if a % 2 == 0]
     check(set(targeted) <= set(landed),
           f"kills aimed at a write landed after it in runs {sorted(set(targeted) - set(landed))}")
     print(f"kills that landed during a write: {len(landed)} of 12 (runs {landed})")
     leftovers = temp_files(folder) - left_by_kills
     check(not leftovers, f"files left beside the placement file by runs that ended: {leftovers}")
+
+    before = temp_files(folder)
+    kill_in_write(terminate_after_splash(world, "last-kill"), folder, before, "last kill")
+    stranded = temp_files(folder)
+    check(stranded - before, "the last kill in a write left no new file behind")
+    proc = terminate_after_splash(world, "clean")
+    status = proc.wait(timeout=60)
+    check(status == 0, f"the clean run ended with status {status}")
+    check_whole(world, len(table), "clean run")
+    check(not temp_files(folder),
+          f"files left beside the placement file after a clean run: {temp_files(folder)} "
+          f"(the killed runs left {stranded})")
 
 
 def kill_group(proc):

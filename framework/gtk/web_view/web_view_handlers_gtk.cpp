@@ -29,12 +29,13 @@ bool is_network_failure(const GError* error) {
            error->domain != WEBKIT_DOWNLOAD_ERROR;
 }
 
-void report_load_failed(const NativeWindow& w, const WebViewState& state, const char* failing_uri) {
-    if (!failing_uri || !*failing_uri || !state.hooks->load_failed) return;
-    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return;
+bool report_load_failed(const NativeWindow& w, const WebViewState& state, const char* failing_uri) {
+    if (!failing_uri || !*failing_uri || !state.hooks->load_failed) return false;
+    if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return false;
     auto shared = w.app.lock();
-    if (!shared) return;
+    if (!shared) return false;
     state.hooks->load_failed(WindowRef{AppRef{shared}, w.label}, LoadFailedNotice{failing_uri});
+    return true;
 }
 
 std::string current_uri(WebKitWebView* web_view) {
@@ -131,8 +132,9 @@ gboolean handle_load_failed(const NativeWindow& w, WebViewState& state, const ch
                             const GError* error) {
     note_load_failed(state.loads);
     if (g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0) return TRUE;
-    if (is_network_failure(error)) report_load_failed(w, state, failing_uri);
-    return FALSE;
+    // A reported failure is the handler's to answer: WebKit's error page, loading meanwhile,
+    // would swallow the navigation the handler makes.
+    return is_network_failure(error) && report_load_failed(w, state, failing_uri);
 }
 
 void handle_refused_in_web_process(WebViewState& state, const char* uri) {

@@ -45,9 +45,9 @@ struct WebViewState {
 // load (network or TLS error) neither WebKit's empty finished event nor its error page is
 // reported.
 // A load that the web process pointed at REFUSED_NAVIGATION_URI fails without an error page
-// (TRUE: handled); any other failure keeps WebKit's. A load that fails with a network or TLS
-// error is reported to the load-failed handler; a refused one, one that was cancelled (replaced,
-// stopped) or one that a policy decision ended (a refused response) is not.
+// (TRUE: handled). A load that fails with a network or TLS error is reported to the load-failed
+// handler, and then shows no error page either; a refused one, one that was cancelled (replaced,
+// stopped) or one that a policy decision ended (a refused response) is not, and keeps WebKit's.
 void handle_load_changed(const NativeWindow& window, WebViewState& state, WebKitLoadEvent event);
 gboolean handle_load_failed(const NativeWindow& window, WebViewState& state,
                             const char* failing_uri, const GError* error);

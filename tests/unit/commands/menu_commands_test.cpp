@@ -15,14 +15,8 @@ using json = nlohmann::json;
 
 struct Menus : ::testing::Test {
     FakeApp fake = command_test_app();
-    CommandTable commands = [] {
-        CommandTable table;
-        add_app_commands(table);
-        add_event_commands(table);
-        add_menu_commands(table);
-        add_platform_answers(table);
-        return table;
-    }();
+    CommandTable commands = command_table(
+        {add_app_commands, add_event_commands, add_menu_commands, add_platform_answers});
     int changes = 0;
     std::vector<std::string> sent;
 
@@ -36,10 +30,7 @@ struct Menus : ::testing::Test {
     }
 
     json reply(std::string command, json args = json::object()) {
-        std::string page = local_page();
-        CallReceiver receiver{"main", "main", page};
-        return json::parse(answer_command_call(
-            fake.app, commands, receiver, call_text(std::move(command), std::move(args), page)));
+        return local_page_reply(fake, commands, std::move(command), std::move(args));
     }
     json ok(std::string command, json args = json::object()) {
         auto r = reply(command, args);

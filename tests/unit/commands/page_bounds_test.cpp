@@ -20,18 +20,10 @@ const char* TOO_MANY_LISTENERS =
 
 struct PageBounds : ::testing::Test {
     FakeApp fake = command_test_app();
-    CommandTable commands = [] {
-        CommandTable table;
-        add_app_commands(table);
-        add_event_commands(table);
-        return table;
-    }();
+    CommandTable commands = command_table({add_app_commands, add_event_commands});
 
     json run(std::string command, json args) {
-        std::string page = local_page();
-        CallReceiver receiver{"main", "main", page};
-        return json::parse(answer_command_call(
-            fake.app, commands, receiver, call_text(std::move(command), std::move(args), page)));
+        return local_page_reply(fake, commands, std::move(command), std::move(args));
     }
 };
 

@@ -18,19 +18,11 @@ using json = nlohmann::json;
 
 struct Commands : ::testing::Test {
     FakeApp fake = command_test_app();
-    CommandTable commands = [] {
-        CommandTable table;
-        add_app_commands(table);
-        add_event_commands(table);
-        add_path_commands(table);
-        return table;
-    }();
+    CommandTable commands =
+        command_table({add_app_commands, add_event_commands, add_path_commands});
 
     json run(std::string command, json args, std::string window = "main") {
-        std::string page = local_page();
-        CallReceiver receiver{window, window, page};
-        return json::parse(answer_command_call(
-            fake.app, commands, receiver, call_text(std::move(command), std::move(args), page)));
+        return local_page_reply(fake, commands, std::move(command), std::move(args), window);
     }
 };
 

@@ -13,12 +13,7 @@ using json = nlohmann::json;
 
 struct Trays : ::testing::Test {
     FakeApp fake = command_test_app();
-    CommandTable commands = [] {
-        CommandTable table;
-        add_menu_commands(table);
-        add_tray_commands(table);
-        return table;
-    }();
+    CommandTable commands = command_table({add_menu_commands, add_tray_commands});
     std::vector<std::string> native;
     bool host = true;
 
@@ -37,10 +32,7 @@ struct Trays : ::testing::Test {
         };
     }
     json reply(std::string command, json args) {
-        std::string page = local_page();
-        CallReceiver receiver{"main", "main", page};
-        return json::parse(answer_command_call(
-            fake.app, commands, receiver, call_text(std::move(command), std::move(args), page)));
+        return local_page_reply(fake, commands, std::move(command), std::move(args));
     }
     json ok(std::string command, json args) {
         auto r = reply(command, args);

@@ -104,6 +104,7 @@ void build_world(GtkWorld& world) {
     });
     set_load_failed_handler(builder, [&world](const WindowRef& view, const LoadFailedNotice& n) {
         world.failed_loads.emplace_back(view.label, n.url);
+        if (world.on_failed_load) world.on_failed_load(view, n);
     });
     set_external_link_handler(builder,
                               [](const Url& url) { (void)open_externally(url_href(url)); });

@@ -24,6 +24,8 @@ struct GtkWorld {
     std::vector<RecordedLoad> loads;  // event-loop thread only
     // Label and address of every load-failed notice; event-loop thread only.
     std::vector<std::pair<std::string, std::string>> failed_loads;
+    // What a test does at a load-failed notice, as the shell does (it sends "main" elsewhere).
+    LoadFailedHandler on_failed_load;
 };
 
 GtkWorld& gtk_world();

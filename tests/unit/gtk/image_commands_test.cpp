@@ -89,12 +89,7 @@ std::string bmp_bomb() {
 
 struct ImageCommands : ::testing::Test {
     FakeApp fake = command_test_app();
-    CommandTable commands = [] {
-        CommandTable table;
-        add_app_commands(table);
-        add_image_commands(table);
-        return table;
-    }();
+    CommandTable commands = command_table({add_app_commands, add_image_commands});
     fs::path folder = [] {
         char pattern[] = "/tmp/corvel-images-XXXXXX";
         return fs::path(mkdtemp(pattern));
@@ -103,10 +98,7 @@ struct ImageCommands : ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     json run(std::string command, json args) {
-        std::string page = local_page();
-        CallReceiver receiver{"main", "main", page};
-        return json::parse(answer_command_call(
-            fake.app, commands, receiver, call_text(std::move(command), std::move(args), page)));
+        return local_page_reply(fake, commands, std::move(command), std::move(args));
     }
 };
 

@@ -47,17 +47,18 @@ TEST_F(GtkRuntimeTest, LocalPageRunsOnlyItsOwnScriptAndStyle) {
     close_test_window(window);
 }
 
+// The failure notice takes the window elsewhere at once, as the shell's return to the offline
+// page does; nothing of WebKit's error page may swallow that navigation or be reported.
 TEST_F(GtkRuntimeTest, FailedLoadSendsOneFailedNoticeAndNoFinishedOne) {
     auto down = "http://127.0.0.1:" + std::to_string(refused_port()) + "/down";
     auto window = open_test_window("failing", http("/plain"));
+    gtk_world().on_failed_load = [&](const WindowRef& view, const LoadFailedNotice&) {
+        (void)navigate_window(WindowRef{view.app, view.label}, *parse_url(http("/inner")));
+    };
     ASSERT_TRUE(navigate_window(window, *parse_url(down)));
-    ASSERT_TRUE(pump_until([&] { return !failed_loads_of("failing").empty(); }));
-    // WebKit's error page for the failed address loads unreported, so no state shows its end;
-    // a navigation made before it has loaded is lost to it.
-    pump_for(1.5);
-    ASSERT_TRUE(navigate_window(window, *parse_url(http("/inner"))));
     EXPECT_TRUE(
-        pump_until([&] { return saw_load("failing", http("/inner"), LoadPhase::Finished); }));
+        pump_until([&] { return saw_load("failing", http("/inner"), LoadPhase::Finished); }, 30));
+    gtk_world().on_failed_load = nullptr;
     EXPECT_EQ(count_loads("failing", down, LoadPhase::Started), 1);
     EXPECT_EQ(count_loads("failing", down, LoadPhase::Finished), 0);
     EXPECT_EQ(count_loads("failing", "", LoadPhase::Finished), 0);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,31 @@ TEST_F(FileReplace, AFailureLeavesTheTargetAsItWasAndNoNewFile) {
     EXPECT_EQ(entries(), 1u);
     EXPECT_FALSE(replace_file(folder / "missing" / "file", "{}"));
     EXPECT_EQ(entries(), 1u);
+}
+
+// What killed writers leave goes with the next replacement; names that only look alike stay.
+TEST_F(FileReplace, TheNextReplacementRemovesOnlyTheTargetsAbandonedNewFiles) {
+    struct Entry {
+        std::string name;
+        bool goes;
+    };
+    const std::vector<Entry> entries = {
+        {"..window-state.json.AbC123", true},    {"..window-state.json.zzzzzz", true},
+        {"..window-state.json.AbC12", false},    {"..window-state.json.AbC1234", false},
+        {"..window-state.json.AbC-23", false},   {"..window-state.json.AbC12.", false},
+        {".window-state.json.AbC123", false},    {"...window-state.json.AbC123", false},
+        {"..other-state.json.AbC123", false},    {"..window-state.json.bak", false},
+        {"..window-state.json.tmp123.x", false},
+    };
+    for (const auto& entry : entries) std::ofstream(folder / entry.name) << "partial";
+    fs::create_directory(folder / "..window-state.json.Dir123");
+
+    ASSERT_TRUE(replace_file(target, "{}"));
+    for (const auto& entry : entries) {
+        EXPECT_EQ(!fs::exists(folder / entry.name), entry.goes) << entry.name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "..window-state.json.Dir123"));
+    EXPECT_EQ(text_of(target), "{}");
 }
 
 }  // namespace

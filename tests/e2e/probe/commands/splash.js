@@ -1,26 +1,11 @@
-<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>The Corvel.</title>
-</head>
-<body>
-<script>
-  (function () {
-    "use strict";
     window.bootStage = function () {};
     window.zodiRazovido = function () {};
     function outcome(promise) {
       return promise.then(function (v) { return "ok:" + JSON.stringify(v); },
                           function (e) { return "refused:" + e.message; });
     }
-    var ipc = window.__CORVEL_IPC__;
     Promise.all([outcome(ipc.invoke("window.title")),
                  outcome(ipc.invoke("window.internal-toggle-maximize"))]).then(function (r) {
-      location.href = "@PROBE_REPORT@?where=splash&title=" + encodeURIComponent(r[0]) +
+      location.href = report + "?where=splash&title=" + encodeURIComponent(r[0]) +
           "&maximize=" + encodeURIComponent(r[1]);
     });
-  })();
-</script>
-</body>
-</html>

@@ -1,20 +1,4 @@
-<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Menus probe</title>
-</head>
-<body>
-<script>
-  (function () {
-    "use strict";
-    var report = "@PROBE_REPORT@";
-    var params = new URLSearchParams(location.search);
-    var ipc = window.__CORVEL_IPC__;
     var heard = [];
-    function go(where, seen) {
-      location.href = report + "?where=" + where + "&" + new URLSearchParams(seen);
-    }
     function outcome(promise) {
       return promise.then(function (v) { return "ok:" + JSON.stringify(v); },
                           function (e) { return e.kind + ":" + e.message; });
@@ -93,7 +77,3 @@
       });
     }
     ({ bar: bar, popup: popup, tray: tray })[params.get("case")]();
-  })();
-</script>
-</body>
-</html>

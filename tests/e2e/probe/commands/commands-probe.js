@@ -1,19 +1,3 @@
-<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Commands probe</title>
-</head>
-<body>
-<script>
-  (function () {
-    "use strict";
-    var report = "@PROBE_REPORT@";
-    var params = new URLSearchParams(location.search);
-    var ipc = window.__CORVEL_IPC__;
-    function go(where, seen) {
-      location.href = report + "?where=" + where + "&" + new URLSearchParams(seen);
-    }
     function outcome(promise) {
       return promise.then(function (v) { return "ok:" + JSON.stringify(v); },
                           function (e) { return "refused:" + e.message; });
@@ -45,6 +29,8 @@
       next(0);
       return;
     }
+    // An embedded frame of the page's own origin: it must get no channel.
+    var frame = document.body.appendChild(document.createElement("iframe"));
     var seen = {};
     var heard = new Promise(function (resolve) {
       ipc.listen("probe-echo", function (e) { resolve(e.payload); }).then(function () {
@@ -65,11 +51,6 @@
     ]).then(function (r) {
       ["title", "version", "join", "size", "image", "setsize", "badargs", "links", "echo"]
         .forEach(function (k, i) { seen[k] = r[i]; });
-      seen.frame = typeof document.querySelector("iframe").contentWindow.__CORVEL_IPC__;
+      seen.frame = typeof frame.contentWindow.__CORVEL_IPC__;
       go("commands", seen);
     });
-  })();
-</script>
-<iframe src="about:blank"></iframe>
-</body>
-</html>

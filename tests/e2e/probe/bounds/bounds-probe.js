@@ -1,16 +1,4 @@
-<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Bounds probe</title>
-</head>
-<body>
-<script>
-  (function () {
-    "use strict";
-    var report = "@PROBE_REPORT@";
-    var ipc = window.__CORVEL_IPC__;
-    var bomb = Array.from(atob(new URLSearchParams(location.search).get("bomb") || ""),
+    var bomb = Array.from(atob(params.get("bomb") || ""),
                           function (c) { return c.charCodeAt(0); });
     function outcome(promise) {
       return promise.then(function (v) { return "ok:" + JSON.stringify(v); },
@@ -29,9 +17,5 @@
       return outcome(ipc.invoke("image.new", { width: 4294967296, height: 4294967296, rgba: [] }));
     }).then(function (r) {
       seen.wrap = r;
-      location.href = report + "?where=bounds&" + new URLSearchParams(seen);
+      go("bounds", seen);
     });
-  })();
-</script>
-</body>
-</html>
