@@ -1,11 +1,16 @@
 #include "instance_guard.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app_context.h"
 #include "app_shared.h"
@@ -83,21 +88,29 @@ FakeApp app_with_identifier(std::string identifier) {
     return fake;
 }
 
+// The wait status of a second launch of the program with this identifier, run to its end.
+int second_launch_status(const char* identifier) {
+    const char* argv[] = {CORVEL_SECOND_LAUNCH, identifier, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
 TEST_F(InstanceGuard, FacilityEndsASecondLaunchWithStatusZeroDuringSetup) {
     auto first = app_with_identifier("t.facility");
-    int calls = 0;
+    std::atomic<int> calls = 0;
     auto facility = instance_guard_facility([&](auto...) { ++calls; });
     ASSERT_TRUE(facility.setup(first.app));
     EXPECT_TRUE(fs::is_socket(root / "t.facility" / "t.facility-siw.sock"));
 
-    auto second = app_with_identifier("t.facility");
-    auto second_facility = instance_guard_facility([](auto...) {});
-    EXPECT_EXIT(
-        {
-            (void)second_facility.setup(second.app);
-            std::_Exit(7);  // reached only when the setup returns
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(second_launch_status("t.facility"), 0);
+    // The receiving thread may read the launch after the sender has gone.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calls == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(calls, 1) << "the running instance's handler saw the launch";
     release_instance(first.app);
 }
