@@ -16,8 +16,8 @@ AppRef make_app(std::shared_ptr<const AppContext> context) {
     return AppRef{std::move(shared)};
 }
 
-void add_plugin(AppBuilder& builder, Plugin plugin) {
-    builder.plugins.push_back(std::move(plugin));
+void add_facility(AppBuilder& builder, Facility facility) {
+    builder.facilities.push_back(std::move(facility));
 }
 void set_setup_hook(AppBuilder& builder, SetupHook hook) {
     builder.setup_hook = std::move(hook);
@@ -57,23 +57,11 @@ Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& 
     return WindowRef{app, std::move(label)};
 }
 
-Result<> eval_script(const WindowRef& w, std::string script) {
-    return runtime(w.app).eval_script(w.label, std::move(script));
+Result<> change_window(const WindowRef& w, WindowChange change) {
+    return runtime(w.app).change_window(w.label, std::move(change));
 }
-Result<> show_window(const WindowRef& w) {
-    return runtime(w.app).show_window(w.label);
-}
-Result<> focus_window(const WindowRef& w) {
-    return runtime(w.app).focus_window(w.label);
-}
-Result<> close_window(const WindowRef& w) {
-    return runtime(w.app).close_window(w.label);
-}
-Result<> hide_window(const WindowRef& w) {
-    return runtime(w.app).hide_window(w.label);
-}
-Result<> navigate_window(const WindowRef& w, const Url& url) {
-    return runtime(w.app).navigate_window(w.label, url);
+Result<WindowAnswer> query_window(const WindowRef& w, WindowQuery query) {
+    return runtime(w.app).query_window(w.label, query);
 }
 
 void run_on_event_loop(const AppRef& app, std::function<void()> fn) {
@@ -160,42 +148,6 @@ void deliver_final_exit(const AppRef& app) {
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)(app);
 }
 
-Result<PhysicalSize> window_inner_size(const WindowRef& w) {
-    return runtime(w.app).inner_size(w.label);
-}
-Result<PhysicalPosition> window_outer_position(const WindowRef& w) {
-    return runtime(w.app).outer_position(w.label);
-}
-Result<bool> window_is_maximized(const WindowRef& w) {
-    return runtime(w.app).is_maximized(w.label);
-}
-Result<bool> window_is_minimized(const WindowRef& w) {
-    return runtime(w.app).is_minimized(w.label);
-}
-Result<bool> window_is_visible(const WindowRef& w) {
-    return runtime(w.app).is_visible(w.label);
-}
-Result<bool> window_is_decorated(const WindowRef& w) {
-    return runtime(w.app).is_decorated(w.label);
-}
-Result<bool> window_is_fullscreen(const WindowRef& w) {
-    return runtime(w.app).is_fullscreen(w.label);
-}
 Result<std::vector<MonitorBounds>> available_monitors(const AppRef& app) {
     return runtime(app).monitors();
-}
-Result<> set_outer_position(const WindowRef& w, PhysicalPosition position) {
-    return runtime(w.app).set_outer_position(w.label, position);
-}
-Result<> set_inner_size(const WindowRef& w, PhysicalSize size) {
-    return runtime(w.app).set_inner_size(w.label, size);
-}
-Result<> maximize_window(const WindowRef& w) {
-    return runtime(w.app).maximize(w.label);
-}
-Result<> set_decorations(const WindowRef& w, Decorations decorations) {
-    return runtime(w.app).set_decorations(w.label, decorations);
-}
-Result<> set_fullscreen(const WindowRef& w, Fullscreen fullscreen) {
-    return runtime(w.app).set_fullscreen(w.label, fullscreen);
 }

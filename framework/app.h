@@ -13,35 +13,18 @@
 #include <typeindex>
 #include <vector>
 
+#include "app_ref.h"
 #include "error.h"
 #include "navigation_rule.h"
 #include "url.h"
+#include "window_operations.h"
 
 struct AppContext;
 struct Runtime;
-struct AppShared;
 
 using Clock = std::chrono::steady_clock;
 using Instant = Clock::time_point;
 using Duration = std::chrono::nanoseconds;
-
-// The running application: cheap to copy, safe to use from any thread.
-struct AppRef {
-    std::shared_ptr<AppShared> shared;
-};
-
-// One window, looked up by label for one operation. It holds no toolkit object: an operation
-// on a window that has closed meanwhile fails with an error.
-struct WindowRef {
-    AppRef app;
-    std::string label;
-};
-
-// The web view whose page loads, as the page-load handler receives it.
-struct Webview {
-    AppRef app;
-    std::string label;
-};
 
 enum class LoadPhase { Started = 0, Finished = 1 };
 
@@ -59,7 +42,6 @@ struct LoadFailedNotice {
 enum class Visible { No, Yes };
 enum class Centered { No, Yes };
 enum class Resizable { No, Yes };
-enum class Decorations { No, Yes };
 enum class AlwaysOnTop { No, Yes };
 enum class Focused { No, Yes };
 
@@ -96,8 +78,8 @@ struct WindowOptions {
 };
 
 using SetupHook = std::function<Result<>(AppRef)>;
-using PageLoadHandler = std::function<void(const Webview&, const PageLoadNotice&)>;
-using LoadFailedHandler = std::function<void(const Webview&, const LoadFailedNotice&)>;
+using PageLoadHandler = std::function<void(const WindowRef&, const PageLoadNotice&)>;
+using LoadFailedHandler = std::function<void(const WindowRef&, const LoadFailedNotice&)>;
 using EventHandler = std::function<void(AppRef, std::string_view payload)>;
 // Where an address goes that leaves the program for the user's default handler: a link meant
 // for a new window, window.open() of a web, mail or phone address.
@@ -105,14 +87,14 @@ using ExternalLinkHandler = std::function<void(const Url&)>;
 
 // A platform facility: set up during build_app in registration order. Its page scripts join
 // the initialization scripts of every web view.
-struct Plugin {
+struct Facility {
     std::string name;
     std::function<Result<>(AppRef)> setup;
     std::vector<std::string> page_scripts;
 };
 
 struct AppBuilder {
-    std::vector<Plugin> plugins;
+    std::vector<Facility> facilities;
     SetupHook setup_hook;
     PageLoadHandler page_load_handler;
     LoadFailedHandler load_failed_handler;
@@ -120,7 +102,7 @@ struct AppBuilder {
     NavigationHosts navigation_hosts;
 };
 
-void add_plugin(AppBuilder& builder, Plugin plugin);
+void add_facility(AppBuilder& builder, Facility facility);
 void set_setup_hook(AppBuilder& builder, SetupHook hook);
 void set_page_load_handler(AppBuilder& builder, PageLoadHandler handler);
 // Called on the event-loop thread for every failed top-frame load of every web view.
@@ -131,40 +113,21 @@ void set_external_link_handler(AppBuilder& builder, ExternalLinkHandler handler)
 // top-frame request of those windows to it before the request leaves.
 void set_navigation_hosts(AppBuilder& builder, NavigationHosts hosts);
 
-// Creates the event loop and sets up the plugins in order. Defined by the toolkit runtime.
+// Creates the event loop and sets up the facilities in order. Defined by the toolkit runtime.
 Result<AppRef> build_app(AppBuilder builder, AppContext context);
 // Runs the event loop on the calling thread; the process ends inside it.
 [[noreturn]] void run_app(AppRef app);
 
 const AppContext& app_context(const AppRef& app);
 
-// Windows. Every operation may be called from any thread and returns without waiting for the
-// event loop, except build_window, which runs on the event-loop thread.
+// Windows, from any thread; build_window runs on the event-loop thread (and waits for it from
+// any other). What can be done to a window once it exists is in window_operations.h.
 std::optional<WindowRef> find_window(const AppRef& app, std::string_view label);
 Result<WindowRef> build_window(const AppRef& app, std::string label, const Url& content,
                                WindowOptions options);
-Result<> eval_script(const WindowRef& window, std::string script);
-Result<> show_window(const WindowRef& window);
-Result<> focus_window(const WindowRef& window);
-Result<> close_window(const WindowRef& window);
-Result<> hide_window(const WindowRef& window);
-Result<> navigate_window(const WindowRef& window, const Url& url);
 std::vector<std::string> window_labels(const AppRef& app);
 
-// ---- Window notices, queries and changes (window placement and the window commands) ----
-// Positions and sizes are physical pixels: logical pixels times the window's scale factor.
-
-struct PhysicalPosition {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    bool operator==(const PhysicalPosition&) const = default;
-};
-
-struct PhysicalSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool operator==(const PhysicalSize&) const = default;
-};
+// ---- Window notices and monitors (window placement and the window commands) ----
 
 // A monitor's full bounds, not its work area.
 struct MonitorBounds {
@@ -174,7 +137,6 @@ struct MonitorBounds {
 };
 
 enum class WindowNoticeKind { Created, Moved, Resized, CloseRequested };
-enum class Fullscreen { No, Yes };
 
 // What a window reports. Moved carries the new outer (frame) position, Resized the new inner
 // (client-area) size; the other kinds carry only the label.
@@ -200,27 +162,9 @@ void listen_window_notices(const AppRef& app, WindowNoticeHandler handler);
 // that ends otherwise (exit_process from another thread, a crash, a kill) never delivers it.
 void listen_final_exit(const AppRef& app, FinalExitHandler handler);
 
-// Queries, from any thread: the window's state now, or an error when no such window exists.
-// From a thread other than the event loop's they wait for the loop to answer.
-Result<PhysicalSize> window_inner_size(const WindowRef& window);
-Result<PhysicalPosition> window_outer_position(const WindowRef& window);
-Result<bool> window_is_maximized(const WindowRef& window);
-Result<bool> window_is_minimized(const WindowRef& window);
-Result<bool> window_is_visible(const WindowRef& window);
-Result<bool> window_is_decorated(const WindowRef& window);
-Result<bool> window_is_fullscreen(const WindowRef& window);
-// Every monitor of the display, in the window system's order.
+// Every monitor of the display, in the window system's order; from any thread.
 Result<std::vector<MonitorBounds>> available_monitors(const AppRef& app);
-
-// Changes, like the other window operations: queued, not waited for; an unknown label fails
-// at once. A size the toolkit cannot take is clamped to what it accepts, and a window's
-// minimum size still holds. show_window and focus_window above complete the set.
-Result<> set_outer_position(const WindowRef& window, PhysicalPosition position);
-Result<> set_inner_size(const WindowRef& window, PhysicalSize size);
-Result<> maximize_window(const WindowRef& window);
-Result<> set_decorations(const WindowRef& window, Decorations decorations);
-Result<> set_fullscreen(const WindowRef& window, Fullscreen fullscreen);
-// ---- end of window notices, queries and changes ----
+// ---- end of window notices and monitors ----
 
 // Runs the function on the event-loop thread, queued behind earlier calls.
 void run_on_event_loop(const AppRef& app, std::function<void()> fn);

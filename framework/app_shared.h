@@ -15,6 +15,8 @@ struct AppShared {
     std::unique_ptr<Runtime> runtime;
     std::shared_ptr<const AppContext> context;
     std::vector<std::string> page_scripts;
+    // Run by the runtime once, on the event loop's first turn, after the configured windows.
+    SetupHook setup_hook;
 
     std::mutex mutex;
     std::multimap<std::string, EventHandler, std::less<>> listeners;

@@ -37,7 +37,7 @@ bool is_maker_host(std::string_view host) {
     return host_in_domain(host, MAKER_DOMAIN);
 }
 
-void handle_page_load(const Webview& webview, const PageLoadNotice& notice) {
+void handle_page_load(const WindowRef& webview, const PageLoadNotice& notice) {
     if (webview.label != MAIN_LABEL) return;
     if (notice.phase != LoadPhase::Finished) {
         splash_stage(webview.app, STAGE_REACHING_EDGE_JS);

@@ -28,7 +28,7 @@ bool is_maker_host(std::string_view host);
 void splash_stage(const AppRef& app, std::string_view script);
 
 // The page-load handler of every web view; only "main" counts.
-void handle_page_load(const Webview& webview, const PageLoadNotice& notice);
+void handle_page_load(const WindowRef& webview, const PageLoadNotice& notice);
 
 // Finishes the boot once; later calls return at once.
 void finish_boot(const AppRef& app);

@@ -11,7 +11,7 @@
 #include "named_thread.h"
 #include "navigation.h"
 #include "offline_return.h"
-#include "shell_plugins.h"
+#include "shell_facilities.h"
 #include "shell_setup.h"
 
 namespace {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
 
     AppBuilder builder;
-    add_shell_plugins(builder, args);
+    add_shell_facilities(builder, args);
     set_setup_hook(builder, setup_shell);
     set_page_load_handler(builder, handle_page_load);
     set_load_failed_handler(builder, handle_failed_load);

@@ -43,7 +43,7 @@ std::string offline_page_url_to(std::string_view to) {
 }
 
 // While the boot runs, its own fallback brings the offline page; a failure then is left to it.
-void handle_failed_load(const Webview& webview, const LoadFailedNotice& notice) {
+void handle_failed_load(const WindowRef& webview, const LoadFailedNotice& notice) {
     if (webview.label != MAIN_LABEL || !BOOTED.load()) return;
     auto main = find_window(webview.app, MAIN_LABEL);
     if (!main) return;

@@ -9,7 +9,7 @@
 #include "app.h"
 
 // The framework's load-failed handler of every web view; only "main" counts.
-void handle_failed_load(const Webview& webview, const LoadFailedNotice& notice);
+void handle_failed_load(const WindowRef& webview, const LoadFailedNotice& notice);
 
 // Where the offline page returns to after a failed load of `failed`: that address when it is
 // https on a host that "main" keeps, else the remote application.

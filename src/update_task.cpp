@@ -32,7 +32,7 @@ InstallHooks shell_install_hooks(const AppRef& app) {
     };
 }
 
-Plugin updater_plugin(std::vector<std::string> args) {
+Facility updater_facility(std::vector<std::string> args) {
     auto setup = [args = std::move(args)](AppRef app) -> Result<> {
         auto& all = app_context(app).config.facility_settings;
         auto entry = all.find("updater");
@@ -42,7 +42,7 @@ Plugin updater_plugin(std::vector<std::string> args) {
         set_facility(app, std::make_shared<UpdaterFacility>(UpdaterFacility{*settings, args}));
         return {};
     };
-    return Plugin{"updater", std::move(setup), {}};
+    return Facility{"updater", std::move(setup), {}};
 }
 
 Result<UpdateClient> updater_get(const AppRef& app) {

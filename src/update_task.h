@@ -9,7 +9,7 @@
 
 // The facility: its setup reads the "updater" settings (an endpoint that is not https fails
 // the start) and keeps them with the process's arguments.
-Plugin updater_plugin(std::vector<std::string> args);
+Facility updater_facility(std::vector<std::string> args);
 
 // What the updater calls around an installer start: hide every window, show again what the
 // boot would show, and end the process.

@@ -31,14 +31,14 @@ void release_instance(const AppRef& app) {
     if (auto state = facility<InstanceGuardState>(app)) state->hold.reset();
 }
 
-Plugin instance_guard_plugin(SecondInstanceHandler handler) {
-    Plugin plugin;
-    plugin.name = "instance-guard";
-    plugin.setup = [handler = std::move(handler)](AppRef app) -> Result<> {
+Facility instance_guard_facility(SecondInstanceHandler handler) {
+    Facility facility;
+    facility.name = "instance-guard";
+    facility.setup = [handler = std::move(handler)](AppRef app) -> Result<> {
         auto role = claim_instance(app, app_context(app).config.identifier, handler);
         if (role == InstanceRole::Sender) std::exit(0);
         listen_final_exit(app, release_instance);
         return {};
     };
-    return plugin;
+    return facility;
 }

@@ -28,4 +28,4 @@ void release_instance(const AppRef& app);
 // The facility, to register first: its setup claims the instance named by the context's
 // identifier and ends a sending process with status 0 before anything else is set up. The
 // claim is released on the final exit notice, after the facilities registered later.
-Plugin instance_guard_plugin(SecondInstanceHandler handler);
+Facility instance_guard_facility(SecondInstanceHandler handler);

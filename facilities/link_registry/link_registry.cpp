@@ -30,10 +30,10 @@ void start_link_registry(const AppRef& app, std::optional<LinkSettings> settings
     set_facility(app, std::move(state));
 }
 
-Plugin link_registry_plugin(std::vector<std::string> argv) {
-    Plugin plugin;
-    plugin.name = "link-registry";
-    plugin.setup = [argv = std::move(argv)](AppRef app) -> Result<> {
+Facility link_registry_facility(std::vector<std::string> argv) {
+    Facility facility;
+    facility.name = "link-registry";
+    facility.setup = [argv = std::move(argv)](AppRef app) -> Result<> {
         const auto& config = app_context(app).config;
         std::optional<LinkSettings> settings;
         if (auto it = config.facility_settings.find(std::string(LINK_SETTINGS_KEY));
@@ -47,7 +47,7 @@ Plugin link_registry_plugin(std::vector<std::string> argv) {
         deliver_link_args(app, argv);
         return {};
     };
-    return plugin;
+    return facility;
 }
 
 void deliver_link_args(const AppRef& app, const std::vector<std::string>& args) {

@@ -18,10 +18,10 @@ inline constexpr std::string_view OPENED_LINKS_EVENT = "link-registry://opened-l
 // The facility. Its setup reads the settings under "deep-link" of the context's facility
 // settings (none when the key is absent), then hands `argv` (the program first) to
 // deliver_link_args. Malformed settings fail the setup.
-Plugin link_registry_plugin(std::vector<std::string> argv);
+Facility link_registry_facility(std::vector<std::string> argv);
 
 // Sets the facility up with the given settings (none: the facility does nothing); what the
-// plugin's setup does after reading them.
+// facility's setup does after reading them.
 void start_link_registry(const AppRef& app, std::optional<LinkSettings> settings,
                          const SchemeOwner& owner);
 

@@ -151,10 +151,10 @@ void set_up_placement_store(const AppRef& app, PlacementSettings settings,
     listen_final_exit(app, [store](const AppRef& app) { write_table(*store, app); });
 }
 
-Plugin placement_store_plugin(PlacementSettings settings) {
-    Plugin plugin;
-    plugin.name = "window-state";
-    plugin.setup = [settings = std::move(settings)](AppRef app) -> Result<> {
+Facility placement_store_facility(PlacementSettings settings) {
+    Facility facility;
+    facility.name = "window-state";
+    facility.setup = [settings = std::move(settings)](AppRef app) -> Result<> {
         std::optional<fs::path> file;
         if (auto folder = placement_folder(app_context(app).config.identifier)) {
             file = *folder / settings.file_name;
@@ -162,5 +162,5 @@ Plugin placement_store_plugin(PlacementSettings settings) {
         set_up_placement_store(app, settings, std::move(file));
         return {};
     };
-    return plugin;
+    return facility;
 }

@@ -25,4 +25,4 @@ void set_up_placement_store(const AppRef& app, PlacementSettings settings,
                             std::optional<std::filesystem::path> file);
 
 // The facility: its set-up finds the file in the placement folder of the context's identifier.
-Plugin placement_store_plugin(PlacementSettings settings);
+Facility placement_store_facility(PlacementSettings settings);

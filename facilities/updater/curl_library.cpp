@@ -15,26 +15,41 @@ bool find(void* handle, const char* name, Function*& out) {
     return out != nullptr;
 }
 
-Result<CurlLibrary> open_library() {
-    void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return fail(std::string("cannot load libcurl: ") + dlerror());
-    CurlLibrary lib{};
-    bool found = find(handle, "curl_easy_init", lib.easy_init) &&
-                 find(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
-                 find(handle, "curl_easy_setopt", lib.easy_setopt) &&
-                 find(handle, "curl_easy_perform", lib.easy_perform) &&
-                 find(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
-                 find(handle, "curl_easy_strerror", lib.easy_strerror) &&
-                 find(handle, "curl_slist_append", lib.slist_append) &&
-                 find(handle, "curl_slist_free_all", lib.slist_free_all);
-    if (!found) return fail(std::string("libcurl lacks a function: ") + dlerror());
-    return lib;
+bool find_all(CurlLibrary& lib) {
+    void* h = lib.handle;
+    return find(h, "curl_global_init", lib.global_init) &&
+           find(h, "curl_global_cleanup", lib.global_cleanup) &&
+           find(h, "curl_easy_init", lib.easy_init) &&
+           find(h, "curl_easy_cleanup", lib.easy_cleanup) &&
+           find(h, "curl_easy_setopt", lib.easy_setopt) &&
+           find(h, "curl_easy_perform", lib.easy_perform) &&
+           find(h, "curl_easy_getinfo", lib.easy_getinfo) &&
+           find(h, "curl_easy_strerror", lib.easy_strerror) &&
+           find(h, "curl_slist_append", lib.slist_append) &&
+           find(h, "curl_slist_free_all", lib.slist_free_all);
 }
 
 }  // namespace
 
-Result<const CurlLibrary*> curl_library() {
-    static const Result<CurlLibrary> lib = open_library();
-    if (!lib) return std::unexpected(lib.error());
-    return &*lib;
+void CloseCurlLibrary::operator()(const CurlLibrary* lib) const {
+    lib->global_cleanup();
+    dlclose(lib->handle);
+    delete lib;
+}
+
+Result<OpenCurlLibrary> open_curl_library() {
+    void* handle = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return fail(std::string("cannot load libcurl: ") + dlerror());
+    auto lib = std::make_unique<CurlLibrary>();
+    lib->handle = handle;
+    if (!find_all(*lib)) {
+        std::string message = std::string("libcurl lacks a function: ") + dlerror();
+        dlclose(handle);
+        return fail(message);
+    }
+    if (lib->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        dlclose(handle);
+        return fail("cannot set up libcurl");
+    }
+    return OpenCurlLibrary(lib.release());
 }

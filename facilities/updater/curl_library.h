@@ -1,13 +1,19 @@
-// libcurl, opened on the first request instead of with the program. It brings OpenSSL and a
-// dozen more libraries whose relocations the start-up would otherwise wait for, on the
-// thread that shows the windows; the update check pays for them on its own thread.
+// libcurl, opened for each request and closed after it. It brings OpenSSL and a dozen more
+// libraries: loaded with the program, their relocations would delay the start on the thread
+// that shows the windows; kept after the once-per-launch check, their pages would stay in the
+// process for its whole life. (OpenSSL's own libraries stay once loaded: they pin themselves.)
 #pragma once
 
 #include <curl/curl.h>
 
+#include <memory>
+
 #include "error.h"
 
 struct CurlLibrary {
+    void* handle;
+    CURLcode (*global_init)(long);
+    void (*global_cleanup)();
     CURL* (*easy_init)();
     void (*easy_cleanup)(CURL*);
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
@@ -18,6 +24,12 @@ struct CurlLibrary {
     void (*slist_free_all)(curl_slist*);
 };
 
-// Opened once and kept for the life of the process; an error when libcurl or one of these
-// functions cannot be found.
-Result<const CurlLibrary*> curl_library();
+// Ends libcurl's global state and closes the library; nothing it made may outlive it.
+struct CloseCurlLibrary {
+    void operator()(const CurlLibrary* lib) const;
+};
+using OpenCurlLibrary = std::unique_ptr<const CurlLibrary, CloseCurlLibrary>;
+
+// Opens libcurl and sets up its global state; an error when libcurl or one of these functions
+// cannot be found or set up. Opens may overlap: the loader and libcurl count them.
+Result<OpenCurlLibrary> open_curl_library();

@@ -108,30 +108,36 @@ void set_options(CURL* c, const HttpRequest& request, curl_slist* headers,
     setopt(c, CURLOPT_WRITEDATA, &t);
 }
 
+// Everything libcurl makes here is gone before the library is closed.
+std::expected<long, HttpError> http_get_with(const CurlLibrary& lib, const HttpRequest& request,
+                                             const HeadSink& on_head, const ChunkSink& on_chunk) {
+    CurlPtr curl(lib.easy_init(), CurlDeleter{&lib});
+    if (!curl)
+        return std::unexpected(HttpError{HttpFailure::Request, "cannot create an HTTP client"});
+    SlistPtr headers = header_list(lib, request.headers);
+    CurlProxyOptions proxy =
+        proxy_options_from_env(request.environment, url_text_scheme(request.url));
+    Transfer t{lib, curl.get(), on_head, on_chunk, std::nullopt, false, std::nullopt};
+    set_options(curl.get(), request, headers.get(), proxy, t);
+    CURLcode code = lib.easy_perform(curl.get());
+    if (code == CURLE_OK && !send_head(t)) code = CURLE_WRITE_ERROR;
+    if (code != CURLE_OK) {
+        HttpFailure where = t.head_sent ? HttpFailure::Body : HttpFailure::Request;
+        std::string message = t.sink_error ? t.sink_error->message : lib.easy_strerror(code);
+        return std::unexpected(HttpError{where, message});
+    }
+    long status = 0;
+    lib.easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 }  // namespace
 
 std::expected<long, HttpError> http_get(const HttpRequest& request, const HeadSink& on_head,
                                         const ChunkSink& on_chunk) {
-    Result<const CurlLibrary*> lib = curl_library();
+    Result<OpenCurlLibrary> lib = open_curl_library();
     if (!lib) return std::unexpected(HttpError{HttpFailure::Request, lib.error().message});
-    CurlPtr curl((*lib)->easy_init(), CurlDeleter{*lib});
-    if (!curl)
-        return std::unexpected(HttpError{HttpFailure::Request, "cannot create an HTTP client"});
-    SlistPtr headers = header_list(**lib, request.headers);
-    CurlProxyOptions proxy =
-        proxy_options_from_env(request.environment, url_text_scheme(request.url));
-    Transfer t{**lib, curl.get(), on_head, on_chunk, std::nullopt, false, std::nullopt};
-    set_options(curl.get(), request, headers.get(), proxy, t);
-    CURLcode code = (*lib)->easy_perform(curl.get());
-    if (code == CURLE_OK && !send_head(t)) code = CURLE_WRITE_ERROR;
-    if (code != CURLE_OK) {
-        HttpFailure where = t.head_sent ? HttpFailure::Body : HttpFailure::Request;
-        std::string message = t.sink_error ? t.sink_error->message : (*lib)->easy_strerror(code);
-        return std::unexpected(HttpError{where, message});
-    }
-    long status = 0;
-    (*lib)->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    return http_get_with(**lib, request, on_head, on_chunk);
 }
 
 std::optional<std::uint64_t> parse_content_length(std::string_view value) {

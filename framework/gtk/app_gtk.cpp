@@ -1,4 +1,4 @@
-// build_app and run_app on GTK: the event loop, the plugins' set-up, the configured windows and
+// build_app and run_app on GTK: the event loop, the facilities' set-up, the configured windows and
 // the setup hook.
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "local_pages_gtk.h"
 #include "web_context_gtk.h"
 #include "web_extension_host_gtk.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
@@ -20,31 +21,29 @@ constexpr int SETUP_FAILED_STATUS = 101;
 std::unique_ptr<GtkRuntime> make_runtime(AppBuilder& builder) {
     auto runtime = std::make_unique<GtkRuntime>();
     runtime->loop_thread = std::this_thread::get_id();
-    runtime->setup_hook = std::move(builder.setup_hook);
-    runtime->page_load_handler = std::move(builder.page_load_handler);
-    runtime->load_failed_handler = std::move(builder.load_failed_handler);
-    runtime->external_link_handler = std::move(builder.external_link_handler);
+    runtime->web_view_hooks =
+        WebViewHooks{std::move(builder.page_load_handler), std::move(builder.load_failed_handler),
+                     std::move(builder.external_link_handler)};
     runtime->navigation_hosts = std::move(builder.navigation_hosts);
     return runtime;
 }
 
-Result<> set_up_plugins(const AppRef& app, const std::vector<Plugin>& plugins) {
-    for (const auto& plugin : plugins) {
+Result<> set_up_facilities(const AppRef& app, const std::vector<Facility>& facilities) {
+    for (const auto& facility : facilities) {
         auto& scripts = app.shared->page_scripts;
-        scripts.insert(scripts.end(), plugin.page_scripts.begin(), plugin.page_scripts.end());
+        scripts.insert(scripts.end(), facility.page_scripts.begin(), facility.page_scripts.end());
     }
-    for (const auto& plugin : plugins) {
-        if (!plugin.setup) continue;
-        if (auto done = plugin.setup(app); !done) return done;
+    for (const auto& facility : facilities) {
+        if (!facility.setup) continue;
+        if (auto done = facility.setup(app); !done) return done;
     }
     return {};
 }
 
 // Runs once, on the event loop's first turn.
 void start_app(const AppRef& app) {
-    auto& runtime = static_cast<GtkRuntime&>(*app.shared->runtime);
     auto started = create_configured_windows(app);
-    if (started && runtime.setup_hook) started = runtime.setup_hook(app);
+    if (started && app.shared->setup_hook) started = app.shared->setup_hook(app);
     if (started) return;
     std::fprintf(stderr, "Failed to setup app: %s\n", started.error().message.c_str());
     std::exit(SETUP_FAILED_STATUS);
@@ -59,14 +58,25 @@ Result<AppRef> build_app(AppBuilder builder, AppContext context) {
     auto& gtk_runtime = *runtime;
     runtime->app = app.shared;
     app.shared->runtime = std::move(runtime);
-    if (auto done = set_up_plugins(app, builder.plugins); !done) {
+    app.shared->setup_hook = std::move(builder.setup_hook);
+    set_window_lookup(app, WindowLookup{
+                               [&gtk_runtime](std::string_view label) -> NativeWindow* {
+                                   auto* state = gtk_runtime.find_on_loop(label);
+                                   return state ? &state->native : nullptr;
+                               },
+                               [&gtk_runtime](WebKitWebView* web_view) -> NativeWindow* {
+                                   auto* state = gtk_runtime.window_for_web_view(web_view);
+                                   return state ? &state->native : nullptr;
+                               },
+                           });
+    if (auto done = set_up_facilities(app, builder.facilities); !done) {
         return std::unexpected(done.error());
     }
-    // After the plugins: a later launch has handed over by now and starts no web processes.
+    // After the facilities: a later launch has handed over by now and starts no web processes.
     gtk_runtime.web_context = make_web_context(app_context(app).config.identifier);
     serve_web_extension(gtk_runtime.web_context.get(), gtk_runtime.policed_pages,
                         gtk_runtime.navigation_hosts);
-    register_local_pages(gtk_runtime);
+    register_local_pages(gtk_runtime.web_context.get(), app);
     serve_page_events(app);
     return app;
 }

@@ -6,10 +6,13 @@
 
 #include "app_context.h"
 #include "app_shared.h"
+#include "menu_bar_gtk.h"
 #include "restart_posix.h"
-#include "web_view_signals_gtk.h"
 #include "window_geometry_gtk.h"
 #include "window_gtk.h"
+#include "window_operations_gtk.h"
+#include "window_queries_gtk.h"
+#include "window_signals_gtk.h"
 
 namespace {
 
@@ -76,25 +79,26 @@ Result<> GtkRuntime::build_window(const AppRef& app, std::string label, const Ur
 Result<> GtkRuntime::build_window_on_loop(const AppRef& app, std::string label, const Url& content,
                                           WindowOptions options) {
     if (find_on_loop(label)) return fail("a window labelled \"" + label + "\" already exists");
-    auto native = create_native_window(web_context.get(), options, scripts_for(app, options),
-                                       app_context(app).default_window_icon);
     auto state = std::make_unique<WindowState>();
-    state->runtime = this;
-    state->label = label;
-    state->origin = origin_of(content);
-    state->window = native.window;
-    state->web_view = native.web_view;
-    state->navigation_handler = std::move(options.navigation_handler);
-    if (state->navigation_handler) {
+    auto& native = state->native;
+    native = create_native_window(web_context.get(), options, scripts_for(app, options),
+                                  app_context(app).default_window_icon);
+    native.app = app.shared;
+    native.label = label;
+    native.origin = origin_of(content);
+    state->view.hooks = &web_view_hooks;
+    state->view.navigation_handler = std::move(options.navigation_handler);
+    if (state->view.navigation_handler) {
         policed_pages.push_back(webkit_web_view_get_page_id(native.web_view));
     }
+    state->forget = [this](const WindowState& gone) { forget_window(gone); };
     connect_window_signals(*state);
-    auto& registered = *state;
+    draw_window_menu(native);
     {
         std::lock_guard lock(mutex);
         windows.emplace(std::move(label), std::move(state));
     }
-    report_window(registered, WindowNoticeKind::Created);
+    report_window(native, WindowNoticeKind::Created);
     webkit_web_view_load_uri(native.web_view, url_href(content).c_str());
     present_native_window(native, options);
     return {};
@@ -109,13 +113,13 @@ WindowState* GtkRuntime::find_on_loop(std::string_view label) {
 WindowState* GtkRuntime::window_for_web_view(WebKitWebView* web_view) {
     std::lock_guard lock(mutex);
     for (const auto& entry : windows) {
-        if (entry.second->web_view == web_view) return entry.second.get();
+        if (entry.second->native.web_view == web_view) return entry.second.get();
     }
     return nullptr;
 }
 
 void GtkRuntime::forget_window(const WindowState& state) {
-    std::string label = state.label;
+    std::string label = state.native.label;
     bool last = false;
     {
         std::lock_guard lock(mutex);
@@ -137,36 +141,32 @@ Result<> GtkRuntime::on_window(std::string_view label,
     return {};
 }
 
-Result<> GtkRuntime::eval_script(std::string_view label, std::string script) {
-    return on_window(label, [script = std::move(script)](WindowState& w) {
-        webkit_web_view_evaluate_javascript(w.web_view, script.c_str(), gssize(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+Result<> GtkRuntime::change_window(std::string_view label, WindowChange change) {
+    return on_window(label, [change = std::move(change)](WindowState& w) {
+        apply_window_change(w.native, change);
     });
 }
 
-Result<> GtkRuntime::show_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+template <class T>
+Result<T> GtkRuntime::answer_on_loop(std::function<Result<T>()> query) {
+    if (std::this_thread::get_id() == loop_thread) return query();
+    auto done = std::make_shared<std::promise<Result<T>>>();
+    auto answer = done->get_future();
+    queue_on_loop([query = std::move(query), done] { done->set_value(query()); });
+    return answer.get();
 }
 
-Result<> GtkRuntime::focus_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_window_present(w.window); });
-}
-
-Result<> GtkRuntime::close_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) {
-        report_window(w, WindowNoticeKind::CloseRequested);
-        gtk_widget_destroy(GTK_WIDGET(w.window));
+Result<WindowAnswer> GtkRuntime::query_window(std::string_view label, WindowQuery query) {
+    return answer_on_loop<WindowAnswer>([this, label = std::string(label), query] {
+        if (auto* state = find_on_loop(label))
+            return Result<WindowAnswer>(
+                answer_window_query(state->native.window, state->native.known_outer, query));
+        return Result<WindowAnswer>(std::unexpected(no_window(label)));
     });
 }
 
-Result<> GtkRuntime::hide_window(std::string_view label) {
-    return on_window(label, [](WindowState& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
-}
-
-Result<> GtkRuntime::navigate_window(std::string_view label, const Url& url) {
-    return on_window(label, [href = url_href(url)](WindowState& w) {
-        webkit_web_view_load_uri(w.web_view, href.c_str());
-    });
+Result<std::vector<MonitorBounds>> GtkRuntime::monitors() {
+    return answer_on_loop<std::vector<MonitorBounds>>(list_monitors);
 }
 
 void GtkRuntime::run_on_event_loop(std::function<void()> fn) {

@@ -1,16 +1,96 @@
 #include "fake_runtime.h"
 
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "app_shared.h"
 
 namespace {
 
-// One member of a queried geometry, or the query's error.
-template <class T>
-Result<T> member(const Result<FakeGeometry>& geometry, T FakeGeometry::*field) {
-    if (!geometry) return std::unexpected(geometry.error());
-    return (*geometry).*field;
+std::string text_of(const std::string& text) {
+    return text;
+}
+std::string text_of(const Url& url) {
+    return url_href(url);
+}
+std::string text_of(PhysicalPosition p) {
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+std::string text_of(PhysicalSize s) {
+    return std::to_string(s.width) + " " + std::to_string(s.height);
+}
+std::string text_of(Decorations d) {
+    return d == Decorations::Yes ? "on" : "off";
+}
+std::string text_of(Fullscreen f) {
+    return f == Fullscreen::Yes ? "on" : "off";
+}
+
+// "<name> <label>", then the change's one field when it has one.
+template <class Change>
+std::string log_text(const Change& change, std::string_view label) {
+    std::string text = std::string(Change::name) + " " + std::string(label);
+    if constexpr (!std::is_empty_v<Change>) {
+        const auto& [field] = change;
+        text += " " + text_of(field);
+    }
+    return text;
+}
+
+// What a change does to the window's record; the others (focus, eval) are only logged.
+template <class Change>
+void apply(FakeWindow&, const Change&) {}
+void apply(FakeWindow& w, const ShowWindow&) {
+    w.visible = true;
+}
+void apply(FakeWindow& w, const HideWindow&) {
+    w.visible = false;
+}
+void apply(FakeWindow& w, const NavigateWindow& c) {
+    w.url = url_href(c.url);
+}
+void apply(FakeWindow& w, const SetOuterPosition& c) {
+    w.geometry.outer = c.position;
+}
+void apply(FakeWindow& w, const SetInnerSize& c) {
+    w.geometry.inner = c.size;
+}
+void apply(FakeWindow& w, const MaximizeWindow&) {
+    w.geometry.maximized = true;
+}
+void apply(FakeWindow& w, const SetDecorations& c) {
+    w.geometry.decorated = c.decorations == Decorations::Yes;
+}
+void apply(FakeWindow& w, const SetFullscreen& c) {
+    w.geometry.fullscreen = c.fullscreen == Fullscreen::Yes;
+}
+
+// The window's record as a query's answer; a query without a case here has none.
+template <class Query>
+Result<WindowAnswer> answer(const FakeWindow&, const Query&) {
+    return fail("the fake runtime keeps no " + std::string(Query::name));
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const InnerSize&) {
+    return w.geometry.inner;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const OuterPosition&) {
+    return w.geometry.outer;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const IsMaximized&) {
+    return w.geometry.maximized;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const IsMinimized&) {
+    return w.geometry.minimized;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const IsVisible&) {
+    return w.visible;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const IsDecorated&) {
+    return w.geometry.decorated;
+}
+Result<WindowAnswer> answer(const FakeWindow& w, const IsFullscreen&) {
+    return w.geometry.fullscreen;
 }
 
 std::int64_t to_ms(Duration d) {
@@ -61,45 +141,46 @@ Result<> FakeRuntime::build_window(const AppRef& app, std::string label, const U
     return {};
 }
 
-Result<> FakeRuntime::eval_script(std::string_view label, std::string script) {
-    return record("eval " + std::string(label) + " " + script, label);
-}
-
-Result<> FakeRuntime::show_window(std::string_view label) {
-    auto done = record("show " + std::string(label), label);
-    std::lock_guard lock(mutex);
-    if (done) windows.find(label)->second.visible = true;
+Result<> FakeRuntime::change_window(std::string_view label, WindowChange change) {
+    const auto& operation = change.operation;
+    auto what = std::visit([label](const auto& c) { return log_text(c, label); }, operation);
+    if (std::holds_alternative<CloseWindow>(operation)) return record_close(what, label);
+    auto done = record(what, label);
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex);
+        if (done) {
+            auto& window = windows.find(label)->second;
+            std::visit([&window](const auto& c) { apply(window, c); }, operation);
+        }
+        hook = on_change_for_testing;
+    }
+    if (done && hook) hook(what);
     return done;
 }
 
-Result<> FakeRuntime::focus_window(std::string_view label) {
-    return record("focus " + std::string(label), label);
-}
-
-Result<> FakeRuntime::close_window(std::string_view label) {
+// CloseRequested comes first, as from a window system, and then the window is gone.
+Result<> FakeRuntime::record_close(std::string what, std::string_view label) {
     {
         std::lock_guard lock(mutex);
         if (!windows.contains(label)) return fail("no window " + std::string(label));
     }
     deliver(WindowNotice{WindowNoticeKind::CloseRequested, std::string(label), {}, {}});
-    auto done = record("close " + std::string(label), label);
+    auto done = record(std::move(what), label);
     std::lock_guard lock(mutex);
     if (done) windows.erase(windows.find(label));
     return done;
 }
 
-Result<> FakeRuntime::hide_window(std::string_view label) {
-    auto done = record("hide " + std::string(label), label);
+Result<WindowAnswer> FakeRuntime::query_window(std::string_view label, WindowQuery query) {
     std::lock_guard lock(mutex);
-    if (done) windows.find(label)->second.visible = false;
-    return done;
-}
-
-Result<> FakeRuntime::navigate_window(std::string_view label, const Url& url) {
-    auto done = record("navigate " + std::string(label) + " " + url_href(url), label);
-    std::lock_guard lock(mutex);
-    if (done) windows.find(label)->second.url = url_href(url);
-    return done;
+    auto it = windows.find(label);
+    if (it == windows.end()) return fail("no window " + std::string(label));
+    auto name = std::visit([](const auto& q) { return q.name; }, query);
+    if (failing.contains("query " + std::string(name) + " " + std::string(label))) {
+        return fail("query failed");
+    }
+    return std::visit([&](const auto& q) { return answer(it->second, q); }, query);
 }
 
 void FakeRuntime::run_on_event_loop(std::function<void()> fn) {
@@ -192,88 +273,10 @@ std::vector<FakeOp> FakeRuntime::ops_snapshot() {
     return ops;
 }
 
-Result<FakeGeometry> FakeRuntime::query(std::string_view what, std::string_view label) {
-    std::lock_guard lock(mutex);
-    auto it = windows.find(label);
-    if (it == windows.end()) return fail("no window " + std::string(label));
-    if (failing.contains("query " + std::string(what) + " " + std::string(label))) {
-        return fail("query failed");
-    }
-    return it->second.geometry;
-}
-
-Result<PhysicalSize> FakeRuntime::inner_size(std::string_view label) {
-    return member(query("inner_size", label), &FakeGeometry::inner);
-}
-Result<PhysicalPosition> FakeRuntime::outer_position(std::string_view label) {
-    return member(query("outer_position", label), &FakeGeometry::outer);
-}
-Result<bool> FakeRuntime::is_maximized(std::string_view label) {
-    return member(query("maximized", label), &FakeGeometry::maximized);
-}
-Result<bool> FakeRuntime::is_minimized(std::string_view label) {
-    return member(query("minimized", label), &FakeGeometry::minimized);
-}
-Result<bool> FakeRuntime::is_decorated(std::string_view label) {
-    return member(query("decorated", label), &FakeGeometry::decorated);
-}
-Result<bool> FakeRuntime::is_fullscreen(std::string_view label) {
-    return member(query("fullscreen", label), &FakeGeometry::fullscreen);
-}
-
-Result<bool> FakeRuntime::is_visible(std::string_view label) {
-    auto queried = query("visible", label);
-    if (!queried) return std::unexpected(queried.error());
-    std::lock_guard lock(mutex);
-    return windows.find(label)->second.visible;
-}
-
 Result<std::vector<MonitorBounds>> FakeRuntime::monitors() {
     std::lock_guard lock(mutex);
     if (failing.contains("query monitors")) return fail("query failed");
     return monitor_list;
-}
-
-Result<> FakeRuntime::change(std::string what, std::string_view label,
-                             const std::function<void(FakeGeometry&)>& apply) {
-    auto done = record(what, label);
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard lock(mutex);
-        if (done) apply(windows.find(label)->second.geometry);
-        hook = on_change_for_testing;
-    }
-    if (done && hook) hook(what);
-    return done;
-}
-
-Result<> FakeRuntime::set_outer_position(std::string_view label, PhysicalPosition p) {
-    auto what = "set_position " + std::string(label) + " " + std::to_string(p.x) + " " +
-                std::to_string(p.y);
-    return change(what, label, [p](FakeGeometry& g) { g.outer = p; });
-}
-
-Result<> FakeRuntime::set_inner_size(std::string_view label, PhysicalSize s) {
-    auto what = "set_size " + std::string(label) + " " + std::to_string(s.width) + " " +
-                std::to_string(s.height);
-    return change(what, label, [s](FakeGeometry& g) { g.inner = s; });
-}
-
-Result<> FakeRuntime::maximize(std::string_view label) {
-    return change("maximize " + std::string(label), label,
-                  [](FakeGeometry& g) { g.maximized = true; });
-}
-
-Result<> FakeRuntime::set_decorations(std::string_view label, Decorations d) {
-    bool on = d == Decorations::Yes;
-    return change("decorations " + std::string(label) + (on ? " on" : " off"), label,
-                  [on](FakeGeometry& g) { g.decorated = on; });
-}
-
-Result<> FakeRuntime::set_fullscreen(std::string_view label, Fullscreen f) {
-    bool on = f == Fullscreen::Yes;
-    return change("fullscreen " + std::string(label) + (on ? " on" : " off"), label,
-                  [on](FakeGeometry& g) { g.fullscreen = on; });
 }
 
 void FakeRuntime::deliver(const WindowNotice& notice) {

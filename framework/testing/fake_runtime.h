@@ -49,8 +49,8 @@ struct FakeRuntime : Runtime {
     std::uint64_t next_ticket = 0;
     std::map<std::string, FakeWindow, std::less<>> windows;
     std::vector<FakeOp> ops;
-    // Operations made to fail, e.g. "show main", "maximize main"; queries as "query
-    // maximized main", "query monitors".
+    // Operations made to fail by their log text, e.g. "show main", "maximize main"; queries as
+    // "query maximized main", "query monitors".
     std::set<std::string, std::less<>> failing;
     std::vector<MonitorBounds> monitor_list{{{0, 0}, {1920, 1080}}};
     std::weak_ptr<AppShared> app;
@@ -63,34 +63,19 @@ struct FakeRuntime : Runtime {
     std::vector<std::string> window_labels() override;
     Result<> build_window(const AppRef& app, std::string label, const Url& content,
                           WindowOptions options) override;
-    Result<> eval_script(std::string_view label, std::string script) override;
-    Result<> show_window(std::string_view label) override;
-    Result<> focus_window(std::string_view label) override;
-    Result<> close_window(std::string_view label) override;
-    Result<> hide_window(std::string_view label) override;
-    Result<> navigate_window(std::string_view label, const Url& url) override;
+    // Each change is logged as its name, the label and its field, e.g. "show main",
+    // "eval splashscreen <script>", "set_position main 10 -20", "set_size main 800 600",
+    // "decorations main off", and applied to the window where the fake keeps that state.
+    Result<> change_window(std::string_view label, WindowChange change) override;
+    // Answered from the window's record; a query the fake keeps no state for fails.
+    Result<WindowAnswer> query_window(std::string_view label, WindowQuery query) override;
+    Result<std::vector<MonitorBounds>> monitors() override;
     void run_on_event_loop(std::function<void()> fn) override;
     Result<> spawn_thread(std::function<void()> body) override;
     void spawn_task(std::function<void()> task) override;
     Instant now() override;
     void sleep_for(Duration duration) override;
     void restart() override;
-
-    Result<PhysicalSize> inner_size(std::string_view label) override;
-    Result<PhysicalPosition> outer_position(std::string_view label) override;
-    Result<bool> is_maximized(std::string_view label) override;
-    Result<bool> is_minimized(std::string_view label) override;
-    Result<bool> is_visible(std::string_view label) override;
-    Result<bool> is_decorated(std::string_view label) override;
-    Result<bool> is_fullscreen(std::string_view label) override;
-    Result<std::vector<MonitorBounds>> monitors() override;
-    // Each change is logged, e.g. "set_position main 10 -20", "set_size main 800 600",
-    // "maximize main", "decorations main off", "fullscreen main on", and applied.
-    Result<> set_outer_position(std::string_view label, PhysicalPosition position) override;
-    Result<> set_inner_size(std::string_view label, PhysicalSize size) override;
-    Result<> maximize(std::string_view label) override;
-    Result<> set_decorations(std::string_view label, Decorations decorations) override;
-    Result<> set_fullscreen(std::string_view label, Fullscreen fullscreen) override;
 
     // Test side.
     // The window system's reports: each updates the window's geometry, then is delivered.
@@ -110,9 +95,7 @@ struct FakeRuntime : Runtime {
 
   private:
     Result<> record(std::string what, std::string_view label);
-    Result<FakeGeometry> query(std::string_view what, std::string_view label);
-    Result<> change(std::string what, std::string_view label,
-                    const std::function<void(FakeGeometry&)>& apply);
+    Result<> record_close(std::string what, std::string_view label);
     void deliver(const WindowNotice& notice);
     void wait_quiet(std::unique_lock<std::mutex>& lock);
     void thread_done();

@@ -12,31 +12,19 @@
 #include "tray_commands.h"
 #include "tray_gtk.h"
 #include "web_process_protocol.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
-std::optional<AppRef> app_of(const WindowState& state) {
-    if (auto shared = state.runtime->app.lock()) return AppRef{shared};
+std::optional<AppRef> app_of(const NativeWindow& window) {
+    if (auto shared = window.app.lock()) return AppRef{shared};
     return std::nullopt;
-}
-
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto& state = *static_cast<WindowState*>(data);
-    const char* uri = webkit_web_view_get_uri(web_view);
-    state.committed_address = uri ? uri : "";
-    if (auto app = app_of(state)) {
-        drop_page_holdings(*app, state.label);
-        drop_page_menus(*app, state.label);
-        drop_page_trays(*app, state.label);
-    }
 }
 
 void send_page_event(const AppRef& app, std::uint64_t id, const PageListener& listener,
                      std::string_view event, const std::string& payload) {
-    auto& runtime = static_cast<GtkRuntime&>(*app.shared->runtime);
-    run_on_event_loop(app, [&runtime, id, listener, event = std::string(event), payload] {
-        WindowState* state = runtime.find_on_loop(listener.window);
+    run_on_event_loop(app, [app, id, listener, event = std::string(event), payload] {
+        NativeWindow* state = open_window(app, listener.window);
         if (!state) return;
         GVariant* parameters = g_variant_new(PAGE_EVENT_TYPE, guint64(id), event.c_str(),
                                              payload.c_str(), listener.address.c_str());
@@ -48,15 +36,21 @@ void send_page_event(const AppRef& app, std::uint64_t id, const PageListener& li
 
 }  // namespace
 
-void connect_command_channel(WindowState& state) {
-    g_signal_connect(state.web_view, "load-changed", G_CALLBACK(on_load_changed), &state);
-    draw_window_menu(state);
+void note_committed_page(const NativeWindow& window, PageChannel& channel) {
+    const char* uri = webkit_web_view_get_uri(window.web_view);
+    channel.committed_address = uri ? uri : "";
+    if (auto app = app_of(window)) {
+        drop_page_holdings(*app, window.label);
+        drop_page_menus(*app, window.label);
+        drop_page_trays(*app, window.label);
+    }
 }
 
-void answer_page_call(WindowState& state, WebKitUserMessage* message, const char* call) {
-    auto app = app_of(state);
+void answer_page_call(const NativeWindow& window, const PageChannel& channel,
+                      WebKitUserMessage* message, const char* call) {
+    auto app = app_of(window);
     if (!app) return;
-    CallReceiver receiver{state.label, state.label, state.committed_address};
+    CallReceiver receiver{window.label, window.label, channel.committed_address};
     std::string reply = answer_command_call(*app, gtk_commands(), receiver, call);
     webkit_user_message_send_reply(
         message,

@@ -4,15 +4,22 @@
 #pragma once
 
 #include "command_dispatch.h"
-#include "gtk_runtime.h"
+#include "native_window_gtk.h"
 
-// Event-loop thread, once per window with its other signals. Notes each page that commits in
-// the web view as the one whose calls may run, and drops what the previous page held.
-void connect_command_channel(WindowState& state);
+// What the channel keeps of one window: the address of the page last committed in its web view,
+// the one whose calls may run.
+struct PageChannel {
+    std::string committed_address;
+};
+
+// Event-loop thread, from the web view's "load-changed" when a load commits: notes the page as
+// the one whose calls may run, and drops what the previous page held.
+void note_committed_page(const NativeWindow& window, PageChannel& channel);
 
 // Event-loop thread: a call made by the page of the window, answered through the message's reply.
 // The window label is the window's that received the message.
-void answer_page_call(WindowState& state, WebKitUserMessage* message, const char* call);
+void answer_page_call(const NativeWindow& window, const PageChannel& channel,
+                      WebKitUserMessage* message, const char* call);
 
 // Once, when the application is built: events emitted by native code or by pages reach the
 // pages that listen for them, through their web processes.

@@ -5,7 +5,7 @@ namespace {
 using json = nlohmann::json;
 
 // Shows WebKit's inspector for the calling web view, or hides it when it is open.
-Result<json> toggle_devtools(WindowState& w) {
+Result<json> toggle_devtools(NativeWindow& w) {
 #if CORVEL_DEVTOOLS
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(w.web_view), TRUE);
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.web_view);

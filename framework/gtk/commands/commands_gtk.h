@@ -4,7 +4,7 @@
 #pragma once
 
 #include "command_dispatch.h"
-#include "gtk_runtime.h"
+#include "native_window_gtk.h"
 
 void add_window_commands(CommandTable& commands);
 void add_webview_commands(CommandTable& commands);
@@ -13,7 +13,7 @@ void add_image_commands(CommandTable& commands);
 void add_devtools_command(CommandTable& commands);
 
 // The calling window's state, or an error when it has closed meanwhile.
-Result<WindowState*> calling_window(const CommandRequest& request);
+Result<NativeWindow*> calling_window(const CommandRequest& request);
 
 // A command that reads the calling window.
-CommandHandler on_calling_window(std::function<Result<nlohmann::json>(WindowState&)> read);
+CommandHandler on_calling_window(std::function<Result<nlohmann::json>(NativeWindow&)> read);

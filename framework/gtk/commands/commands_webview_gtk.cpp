@@ -2,20 +2,17 @@
 
 #include "app_shared.h"
 #include "commands_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
 using json = nlohmann::json;
 
 // Each window holds one web view, labelled like its window, filling its client area.
-GtkAllocation allocation_of(WindowState& w) {
+GtkAllocation allocation_of(NativeWindow& w) {
     GtkAllocation area{};
     gtk_widget_get_allocation(GTK_WIDGET(w.web_view), &area);
     return area;
-}
-
-int scale_of(WindowState& w) {
-    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.web_view)));
 }
 
 }  // namespace
@@ -28,13 +25,15 @@ void add_webview_commands(CommandTable& c) {
         }
         return list;
     };
-    c["webview.webview-position"] = on_calling_window([](WindowState& w) -> Result<json> {
+    c["webview.webview-position"] = on_calling_window([](NativeWindow& w) -> Result<json> {
         auto area = allocation_of(w);
-        return json{{"x", area.x * scale_of(w)}, {"y", area.y * scale_of(w)}};
+        int scale = scale_of(GTK_WIDGET(w.web_view));
+        return json{{"x", area.x * scale}, {"y", area.y * scale}};
     });
-    c["webview.webview-size"] = on_calling_window([](WindowState& w) -> Result<json> {
+    c["webview.webview-size"] = on_calling_window([](NativeWindow& w) -> Result<json> {
         auto area = allocation_of(w);
-        return json{{"width", std::max(0, area.width) * scale_of(w)},
-                    {"height", std::max(0, area.height) * scale_of(w)}};
+        int scale = scale_of(GTK_WIDGET(w.web_view));
+        return json{{"width", std::max(0, area.width) * scale},
+                    {"height", std::max(0, area.height) * scale}};
     });
 }

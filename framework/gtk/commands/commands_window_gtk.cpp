@@ -1,17 +1,14 @@
 #include <algorithm>
+#include <variant>
 
-#include "app_shared.h"
 #include "command_args.h"
 #include "commands_gtk.h"
-#include "window_geometry_gtk.h"
+#include "window_lookup_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-int scale_of(GtkWidget* widget) {
-    return std::max(1, gtk_widget_get_scale_factor(widget));
-}
 
 json position_json(int x, int y) {
     return {{"x", x}, {"y", y}};
@@ -19,6 +16,24 @@ json position_json(int x, int y) {
 
 json size_json(int width, int height) {
     return {{"width", std::max(0, width)}, {"height", std::max(0, height)}};
+}
+
+json answer_json(bool flag) {
+    return flag;
+}
+json answer_json(PhysicalPosition p) {
+    return position_json(p.x, p.y);
+}
+json answer_json(PhysicalSize s) {
+    return size_json(int(s.width), int(s.height));
+}
+
+// A page's query that native code may ask too: the one answer both get.
+CommandHandler asking(WindowQuery query) {
+    return on_calling_window([query](NativeWindow& w) -> Result<json> {
+        auto answer = answer_window_query(w.window, w.known_outer, query);
+        return std::visit([](auto value) { return answer_json(value); }, answer);
+    });
 }
 
 json monitor_json(GdkMonitor* monitor) {
@@ -33,7 +48,7 @@ json monitor_json(GdkMonitor* monitor) {
             {"scaleFactor", scale}};
 }
 
-GdkDisplay* display_of(WindowState& w) {
+GdkDisplay* display_of(NativeWindow& w) {
     return gtk_widget_get_display(GTK_WIDGET(w.window));
 }
 
@@ -43,32 +58,7 @@ GdkMonitor* primary_monitor(GdkDisplay* display) {
     return primary ? primary : gdk_display_get_monitor(display, 0);
 }
 
-bool has_state(WindowState& w, GdkWindowState flag) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-    return gdk && (gdk_window_get_state(gdk) & flag);
-}
-
-json inner_position(WindowState& w) {
-    int x = 0, y = 0;
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_origin(gdk, &x, &y);
-    }
-    int scale = scale_of(GTK_WIDGET(w.window));
-    return position_json(x * scale, y * scale);
-}
-
-json outer_size(WindowState& w) {
-    GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_frame_extents(gdk, &frame);
-    } else {
-        gtk_window_get_size(w.window, &frame.width, &frame.height);
-    }
-    int scale = scale_of(GTK_WIDGET(w.window));
-    return size_json(frame.width * scale, frame.height * scale);
-}
-
-json all_monitors(WindowState& w) {
+json all_monitors(NativeWindow& w) {
     json list = json::array();
     GdkDisplay* display = display_of(w);
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -77,7 +67,7 @@ json all_monitors(WindowState& w) {
     return list;
 }
 
-json cursor_position(WindowState& w) {
+json cursor_position(NativeWindow& w) {
     int x = 0, y = 0;
     GdkSeat* seat = gdk_display_get_default_seat(display_of(w));
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
@@ -87,7 +77,7 @@ json cursor_position(WindowState& w) {
     return position_json(x * scale, y * scale);
 }
 
-json theme(WindowState& w) {
+json theme(NativeWindow& w) {
     gboolean dark = FALSE;
     g_autofree char* name = nullptr;
     g_object_get(gtk_widget_get_settings(GTK_WIDGET(w.window)), "gtk-application-prefer-dark-theme",
@@ -116,8 +106,8 @@ Result<json> monitor_from_point(const CommandRequest& request) {
     return json(nullptr);
 }
 
-json toggle_maximize(WindowState& w) {
-    if (has_state(w, GDK_WINDOW_STATE_MAXIMIZED)) {
+json toggle_maximize(NativeWindow& w) {
+    if (has_state(w.window, GDK_WINDOW_STATE_MAXIMIZED)) {
         gtk_window_unmaximize(w.window);
     } else if (gtk_window_get_resizable(w.window)) {
         gtk_window_maximize(w.window);
@@ -126,45 +116,40 @@ json toggle_maximize(WindowState& w) {
 }
 
 void add_state_queries(CommandTable& c) {
-    auto flag = [](GdkWindowState state) {
-        return on_calling_window(
-            [state](WindowState& w) -> Result<json> { return has_state(w, state); });
-    };
-    c["window.is-fullscreen"] = flag(GDK_WINDOW_STATE_FULLSCREEN);
-    c["window.is-minimized"] = flag(GDK_WINDOW_STATE_ICONIFIED);
-    c["window.is-maximized"] = flag(GDK_WINDOW_STATE_MAXIMIZED);
-    c["window.is-always-on-top"] = flag(GDK_WINDOW_STATE_ABOVE);
-    auto read = [](bool (*fn)(WindowState&)) {
-        return on_calling_window([fn](WindowState& w) -> Result<json> { return fn(w); });
+    c["window.is-fullscreen"] = asking(IsFullscreen{});
+    c["window.is-minimized"] = asking(IsMinimized{});
+    c["window.is-maximized"] = asking(IsMaximized{});
+    c["window.is-decorated"] = asking(IsDecorated{});
+    c["window.is-visible"] = asking(IsVisible{});
+    c["window.is-always-on-top"] = on_calling_window([](NativeWindow& w) -> Result<json> {
+        return has_state(w.window, GDK_WINDOW_STATE_ABOVE);
+    });
+    auto read = [](bool (*fn)(NativeWindow&)) {
+        return on_calling_window([fn](NativeWindow& w) -> Result<json> { return fn(w); });
     };
     c["window.is-focused"] =
-        read([](WindowState& w) -> bool { return gtk_window_is_active(w.window); });
-    c["window.is-decorated"] =
-        read([](WindowState& w) -> bool { return gtk_window_get_decorated(w.window); });
+        read([](NativeWindow& w) -> bool { return gtk_window_is_active(w.window); });
     c["window.is-resizable"] =
-        read([](WindowState& w) -> bool { return gtk_window_get_resizable(w.window); });
+        read([](NativeWindow& w) -> bool { return gtk_window_get_resizable(w.window); });
     // GTK maximizes only what may be resized, and minimizes every ordinary window.
     c["window.is-maximizable"] =
-        read([](WindowState& w) -> bool { return gtk_window_get_resizable(w.window); });
-    c["window.is-minimizable"] = read([](WindowState&) { return true; });
+        read([](NativeWindow& w) -> bool { return gtk_window_get_resizable(w.window); });
+    c["window.is-minimizable"] = read([](NativeWindow&) { return true; });
     c["window.is-closable"] =
-        read([](WindowState& w) -> bool { return gtk_window_get_deletable(w.window); });
-    c["window.is-visible"] =
-        read([](WindowState& w) -> bool { return gtk_widget_get_visible(GTK_WIDGET(w.window)); });
-    c["window.is-enabled"] =
-        read([](WindowState& w) -> bool { return gtk_widget_get_sensitive(GTK_WIDGET(w.window)); });
+        read([](NativeWindow& w) -> bool { return gtk_window_get_deletable(w.window); });
+    c["window.is-enabled"] = read(
+        [](NativeWindow& w) -> bool { return gtk_widget_get_sensitive(GTK_WIDGET(w.window)); });
 }
 
 }  // namespace
 
-Result<WindowState*> calling_window(const CommandRequest& request) {
-    auto& runtime = static_cast<GtkRuntime&>(*request.app.shared->runtime);
-    WindowState* state = runtime.find_on_loop(request.receiver.window);
-    if (!state) return fail("the calling window has closed");
-    return state;
+Result<NativeWindow*> calling_window(const CommandRequest& request) {
+    NativeWindow* window = open_window(request.app, request.receiver.window);
+    if (!window) return fail("the calling window has closed");
+    return window;
 }
 
-CommandHandler on_calling_window(std::function<Result<json>(WindowState&)> read) {
+CommandHandler on_calling_window(std::function<Result<json>(NativeWindow&)> read) {
     return [read = std::move(read)](const CommandRequest& request) -> Result<json> {
         auto window = calling_window(request);
         if (!window) return std::unexpected(window.error());
@@ -176,33 +161,29 @@ void add_window_commands(CommandTable& c) {
     c["window.get-all-windows"] = [](const CommandRequest& r) -> Result<json> {
         return json(window_labels(r.app));
     };
-    auto read = [](json (*fn)(WindowState&)) {
-        return on_calling_window([fn](WindowState& w) -> Result<json> { return fn(w); });
+    auto read = [](json (*fn)(NativeWindow&)) {
+        return on_calling_window([fn](NativeWindow& w) -> Result<json> { return fn(w); });
     };
     c["window.scale-factor"] =
-        read([](WindowState& w) -> json { return scale_of(GTK_WIDGET(w.window)); });
-    c["window.inner-position"] = read(inner_position);
-    c["window.outer-position"] = read([](WindowState& w) -> json {
-        auto p = frame_position_of(w);
-        return position_json(p.x, p.y);
-    });
-    c["window.inner-size"] = read([](WindowState& w) -> json {
-        auto s = inner_size_of(w);
-        return size_json(int(s.width), int(s.height));
-    });
-    c["window.outer-size"] = read(outer_size);
-    c["window.title"] = read([](WindowState& w) -> json {
+        read([](NativeWindow& w) -> json { return scale_of(GTK_WIDGET(w.window)); });
+    c["window.inner-position"] =
+        read([](NativeWindow& w) { return answer_json(inner_position_of(w.window)); });
+    c["window.outer-position"] = asking(OuterPosition{});
+    c["window.inner-size"] = asking(InnerSize{});
+    c["window.outer-size"] =
+        read([](NativeWindow& w) { return answer_json(outer_size_of(w.window)); });
+    c["window.title"] = read([](NativeWindow& w) -> json {
         const char* title = gtk_window_get_title(w.window);
         return title ? title : "";
     });
     c["window.theme"] = read(theme);
-    c["window.current-monitor"] = read([](WindowState& w) {
+    c["window.current-monitor"] = read([](NativeWindow& w) {
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
         return monitor_json(gdk ? gdk_display_get_monitor_at_window(display_of(w), gdk)
                                 : primary_monitor(display_of(w)));
     });
     c["window.primary-monitor"] =
-        read([](WindowState& w) { return monitor_json(primary_monitor(display_of(w))); });
+        read([](NativeWindow& w) { return monitor_json(primary_monitor(display_of(w))); });
     c["window.available-monitors"] = read(all_monitors);
     c["window.monitor-from-point"] = monitor_from_point;
     c["window.cursor-position"] = read(cursor_position);

@@ -4,22 +4,13 @@
 #include "menu_model.h"
 #include "menu_widgets_gtk.h"
 #include "tray_gtk.h"
+#include "window_content_gtk.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
-constexpr char BOX_KEY[] = "corvel-content-box";
 constexpr char BAR_KEY[] = "corvel-menu-bar";
-constexpr char BAR_HEIGHT_KEY[] = "corvel-menu-bar-height";
 constexpr char ACCELERATORS_KEY[] = "corvel-menu-accelerators";
-
-GtkRuntime& runtime_of(const AppRef& app) {
-    return static_cast<GtkRuntime&>(*app.shared->runtime);
-}
-
-std::optional<AppRef> app_of(const WindowState& state) {
-    if (auto shared = state.runtime->app.lock()) return AppRef{shared};
-    return std::nullopt;
-}
 
 void remove_menu_bar(GtkWindow* window) {
     if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), BAR_KEY))) {
@@ -31,22 +22,21 @@ void remove_menu_bar(GtkWindow* window) {
     }
     g_object_set_data(G_OBJECT(window), BAR_KEY, nullptr);
     g_object_set_data(G_OBJECT(window), ACCELERATORS_KEY, nullptr);
-    g_object_set_data(G_OBJECT(window), BAR_HEIGHT_KEY, nullptr);
+    set_menu_bar_height(window, 0);
 }
 
-int add_menu_bar(const AppRef& app, WindowState& state, const MenuNode& menu) {
+int add_menu_bar(const AppRef& app, const NativeWindow& state, const MenuNode& menu) {
     GtkAccelGroup* group = gtk_accel_group_new();
     gtk_window_add_accel_group(state.window, group);
     g_object_set_data_full(G_OBJECT(state.window), ACCELERATORS_KEY, group, g_object_unref);
     GtkWidget* bar = gtk_menu_bar_new();
     fill_menu_shell(app, GTK_MENU_SHELL(bar), menu, group, state.label);
-    auto* box = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(state.window), BOX_KEY));
-    gtk_box_pack_start(box, bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(content_box(state.window), bar, FALSE, FALSE, 0);
     gtk_widget_show_all(bar);
     int height = 0;
     gtk_widget_get_preferred_height(bar, nullptr, &height);
     g_object_set_data(G_OBJECT(state.window), BAR_KEY, bar);
-    g_object_set_data(G_OBJECT(state.window), BAR_HEIGHT_KEY, GINT_TO_POINTER(height));
+    set_menu_bar_height(state.window, height);
     return height;
 }
 
@@ -62,9 +52,8 @@ void keep_web_view_size(GtkWindow* window, int bar_change) {
 }
 
 void draw_all(const AppRef& app) {
-    auto& runtime = runtime_of(app);
     for (const auto& label : window_labels(app)) {
-        if (WindowState* state = runtime.find_on_loop(label)) draw_window_menu(*state);
+        if (NativeWindow* window = open_window(app, label)) draw_window_menu(*window);
     }
     redraw_tray_menus(app);
 }
@@ -98,7 +87,7 @@ void destroy_when_idle(GtkMenuShell* menu, gpointer) {
 
 Result<> popup(const AppRef& app, std::uint64_t rid, std::string_view label,
                std::optional<std::pair<double, double>> at) {
-    WindowState* state = runtime_of(app).find_on_loop(label);
+    NativeWindow* state = open_window(app, label);
     if (!state) return fail_bad_argument("no window \"" + std::string(label) + "\" is open");
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(state->web_view));
     if (!gdk || !gtk_widget_get_mapped(GTK_WIDGET(state->web_view))) {
@@ -126,18 +115,6 @@ Result<> popup(const AppRef& app, std::uint64_t rid, std::string_view label,
 
 }  // namespace
 
-void place_web_view(GtkWindow* window, WebKitWebView* web_view) {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(web_view), TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window), box);
-    gtk_widget_show(box);
-    g_object_set_data(G_OBJECT(window), BOX_KEY, box);
-}
-
-int menu_bar_height(GtkWindow* window) {
-    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), BAR_HEIGHT_KEY));
-}
-
 void serve_menus(const AppRef& app) {
     auto& native = menu_store(app).native;
     std::weak_ptr<AppShared> weak = app.shared;
@@ -150,13 +127,14 @@ void serve_menus(const AppRef& app) {
     };
 }
 
-void draw_window_menu(WindowState& state) {
-    auto app = app_of(state);
-    if (!app || !g_object_get_data(G_OBJECT(state.window), BOX_KEY)) return;
+void draw_window_menu(const NativeWindow& state) {
+    auto shared = state.app.lock();
+    if (!shared || !content_box(state.window)) return;
+    AppRef app{shared};
     int before = menu_bar_height(state.window);
     remove_menu_bar(state.window);
-    auto& store = menu_store(*app);
+    auto& store = menu_store(app);
     auto menu = menu_of_window(store, state.label);
-    int after = menu ? add_menu_bar(*app, state, store.nodes.at(*menu)) : 0;
+    int after = menu ? add_menu_bar(app, state, store.nodes.at(*menu)) : 0;
     keep_web_view_size(state.window, after - before);
 }

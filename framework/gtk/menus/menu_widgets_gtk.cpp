@@ -1,8 +1,8 @@
 #include "menu_widgets_gtk.h"
 
 #include "app_shared.h"
-#include "gtk_runtime.h"
 #include "menu_commands.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
@@ -16,22 +16,18 @@ void drop_target(gpointer data, GClosure*) {
     delete static_cast<ItemTarget*>(data);
 }
 
-WindowState* window_state(const AppRef& app, const std::string& label) {
-    return static_cast<GtkRuntime&>(*app.shared->runtime).find_on_loop(label);
-}
-
-void close_window_now(WindowState& state) {
+void close_window_now(const NativeWindow& state) {
     gtk_window_close(state.window);
 }
 
 void run_action(const AppRef& app, MenuAction action, const std::string& label) {
     if (action == MenuAction::Quit) {
         for (const auto& other : window_labels(app)) {
-            if (WindowState* state = window_state(app, other)) close_window_now(*state);
+            if (NativeWindow* state = open_window(app, other)) close_window_now(*state);
         }
         return;
     }
-    WindowState* state = window_state(app, label);
+    NativeWindow* state = open_window(app, label);
     if (!state) return;
     auto edit = [&](const char* command) {
         webkit_web_view_execute_editing_command(state->web_view, command);

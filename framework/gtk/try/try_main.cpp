@@ -10,7 +10,7 @@
 
 namespace {
 
-void print_load(const Webview& webview, const PageLoadNotice& notice) {
+void print_load(const WindowRef& webview, const PageLoadNotice& notice) {
     std::printf("load %s %s %s\n", webview.label.c_str(),
                 notice.phase == LoadPhase::Started ? "started" : "finished", notice.url.c_str());
     std::fflush(stdout);

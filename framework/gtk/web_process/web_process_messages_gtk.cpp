@@ -1,8 +1,6 @@
 #include "web_process_messages_gtk.h"
 
-#include "command_channel_gtk.h"
 #include "web_process_protocol.h"
-#include "web_view_handlers_gtk.h"
 
 namespace {
 
@@ -15,17 +13,17 @@ const char* string_parameter(WebKitUserMessage* message, const char* type) {
 
 }  // namespace
 
-gboolean handle_web_process_message(WindowState& state, WebKitUserMessage* message) {
+std::optional<WebProcessMessage> read_web_process_message(WebKitUserMessage* message) {
     const char* name = webkit_user_message_get_name(message);
     if (g_strcmp0(name, REFUSED_NAVIGATION_MESSAGE) == 0) {
-        if (const char* uri = string_parameter(message, REFUSED_NAVIGATION_TYPE))
-            handle_refused_in_web_process(state, uri);
-        return TRUE;
+        const char* uri = string_parameter(message, REFUSED_NAVIGATION_TYPE);
+        if (!uri) return MalformedMessage{};
+        return RefusedNavigation{uri};
     }
     if (g_strcmp0(name, COMMAND_CALL_MESSAGE) == 0) {
-        if (const char* call = string_parameter(message, COMMAND_CALL_TYPE))
-            answer_page_call(state, message, call);
-        return TRUE;
+        const char* call = string_parameter(message, COMMAND_CALL_TYPE);
+        if (!call) return MalformedMessage{};
+        return CommandCall{call};
     }
-    return FALSE;
+    return std::nullopt;
 }

@@ -6,9 +6,11 @@
 
 #include "app_context.h"
 #include "app_shared.h"
+#include "gobject_ptr.h"
 #include "local_origin.h"
 #include "local_page_protocol.h"
 #include "url.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
@@ -34,27 +36,33 @@ void respond(WebKitURISchemeRequest* request, const LocalPageResponse& page) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void answer(GtkRuntime& runtime, WebKitURISchemeRequest* request) {
+void answer(const std::weak_ptr<AppShared>& app, WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     auto url = parse_url(uri);
     if (!url || url->host != local_page_host()) return refuse(request, "not a local page address");
-    auto* window = runtime.window_for_web_view(webkit_uri_scheme_request_get_web_view(request));
-    auto shared = runtime.app.lock();
-    if (!window || !shared) return refuse(request, "no window for this request");
+    auto shared = app.lock();
+    auto* window =
+        shared ? window_of_web_view(AppRef{shared}, webkit_uri_scheme_request_get_web_view(request))
+               : nullptr;
+    if (!window) return refuse(request, "no window for this request");
     respond(request, serve_local_page(window->origin, uri, *shared->context));
 }
 
+// The scheme's data is the application, held weakly and dropped with the web context.
 void on_local_page_request(WebKitURISchemeRequest* request, gpointer data) {
-    answer(*static_cast<GtkRuntime*>(data), request);
+    answer(*static_cast<const std::weak_ptr<AppShared>*>(data), request);
+}
+
+void drop_app(gpointer data) {
+    delete static_cast<std::weak_ptr<AppShared>*>(data);
 }
 
 }  // namespace
 
-void register_local_pages(GtkRuntime& runtime) {
+void register_local_pages(WebKitWebContext* context, const AppRef& app) {
     std::string scheme(LOCAL_PAGE_SCHEME);
-    auto* context = runtime.web_context.get();
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_local_page_request, &runtime,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_local_page_request,
+                                           new std::weak_ptr<AppShared>(app.shared), drop_app);
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

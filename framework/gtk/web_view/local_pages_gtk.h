@@ -2,9 +2,12 @@
 // answered from the application context's pages.
 #pragma once
 
-#include "gtk_runtime.h"
+#include <webkit2/webkit2.h>
 
-// Event-loop thread, once, before the first web view exists. Registers the scheme with the
-// runtime's web context as secure (its pages are secure contexts, and a Content-Security-Policy
-// response header is enforced) and CORS-enabled. The runtime must outlive the web context.
-void register_local_pages(GtkRuntime& runtime);
+#include "app.h"
+
+// Event-loop thread, once, before the first web view exists. Registers the scheme with the web
+// context as secure (its pages are secure contexts, and a Content-Security-Policy response header
+// is enforced) and CORS-enabled. A request is answered for the application's window whose web
+// view made it, from the application's context.
+void register_local_pages(WebKitWebContext* context, const AppRef& app);

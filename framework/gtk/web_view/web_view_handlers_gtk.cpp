@@ -8,12 +8,13 @@
 
 namespace {
 
-void report_page_load(WindowState& state, LoadPhase phase, std::optional<std::string> uri) {
-    if (!uri || !state.runtime->page_load_handler) return;
-    auto shared = state.runtime->app.lock();
+void report_page_load(const NativeWindow& w, const WebViewState& state, LoadPhase phase,
+                      std::optional<std::string> uri) {
+    if (!uri || !state.hooks->page_load) return;
+    auto shared = w.app.lock();
     if (!shared) return;
-    state.runtime->page_load_handler(Webview{AppRef{shared}, state.label},
-                                     PageLoadNotice{std::move(*uri), phase});
+    state.hooks->page_load(WindowRef{AppRef{shared}, w.label},
+                           PageLoadNotice{std::move(*uri), phase});
 }
 
 // Network, resolver, socket and TLS errors; not a cancelled load, nor one that a policy
@@ -28,13 +29,12 @@ bool is_network_failure(const GError* error) {
            error->domain != WEBKIT_DOWNLOAD_ERROR;
 }
 
-bool report_load_failed(WindowState& state, const char* failing_uri) {
-    if (!failing_uri || !*failing_uri || !state.runtime->load_failed_handler) return false;
+bool report_load_failed(const NativeWindow& w, const WebViewState& state, const char* failing_uri) {
+    if (!failing_uri || !*failing_uri || !state.hooks->load_failed) return false;
     if (state.top_frame.uri == failing_uri && !state.top_frame.allowed) return false;
-    auto shared = state.runtime->app.lock();
+    auto shared = w.app.lock();
     if (!shared) return false;
-    state.runtime->load_failed_handler(Webview{AppRef{shared}, state.label},
-                                       LoadFailedNotice{failing_uri});
+    state.hooks->load_failed(WindowRef{AppRef{shared}, w.label}, LoadFailedNotice{failing_uri});
     return true;
 }
 
@@ -64,11 +64,11 @@ WebKitNavigationAction* action_of(WebKitPolicyDecision* decision) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 }
 
-void open_external_link(const WindowState& state, const Url& url) {
-    if (state.runtime->external_link_handler) state.runtime->external_link_handler(url);
+void open_external_link(const WebViewState& state, const Url& url) {
+    if (state.hooks->external_link) state.hooks->external_link(url);
 }
 
-gboolean divert_link_click(const WindowState& state, WebKitPolicyDecision* decision,
+gboolean divert_link_click(const WebViewState& state, WebKitPolicyDecision* decision,
                            LinkTarget target) {
     auto* action = action_of(decision);
     if (webkit_navigation_action_get_navigation_type(action) !=
@@ -94,7 +94,7 @@ bool taken_by_other_line(std::optional<PendingHandOff>& pending, std::string_vie
 
 // The UI's line: the handler decides (and hands a refused address on) unless the web process
 // has just refused the same address and handed it on already.
-bool ui_line_allows(WindowState& state, const char* uri) {
+bool ui_line_allows(WebViewState& state, const char* uri) {
     if (!state.navigation_handler) return true;
     if (taken_by_other_line(state.hand_off, uri, PolicyLine::Ui)) return false;
     bool allowed = engine_address_allowed(uri, state.navigation_handler);
@@ -104,7 +104,7 @@ bool ui_line_allows(WindowState& state, const char* uri) {
 
 // The top frame's page as it arrives: the decision taken when its load began holds for the same
 // address; an address that redirects led to goes to the UI's line again.
-gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* decision) {
+gboolean check_top_frame_page(WebViewState& state, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
     const char* uri =
         webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
@@ -117,33 +117,34 @@ gboolean check_top_frame_page(WindowState& state, WebKitResponsePolicyDecision* 
 
 }  // namespace
 
-void handle_load_changed(WindowState& state, WebKitLoadEvent event) {
+void handle_load_changed(const NativeWindow& w, WebViewState& state, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) {
         state.hand_off.reset();
-        auto uri = note_load_started(state.loads, current_uri(state.web_view));
-        report_page_load(state, LoadPhase::Started, std::move(uri));
+        auto uri = note_load_started(state.loads, current_uri(w.web_view));
+        report_page_load(w, state, LoadPhase::Started, std::move(uri));
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        auto uri = note_load_finished(state.loads, current_uri(state.web_view));
-        report_page_load(state, LoadPhase::Finished, std::move(uri));
+        auto uri = note_load_finished(state.loads, current_uri(w.web_view));
+        report_page_load(w, state, LoadPhase::Finished, std::move(uri));
     }
 }
 
-gboolean handle_load_failed(WindowState& state, const char* failing_uri, const GError* error) {
+gboolean handle_load_failed(const NativeWindow& w, WebViewState& state, const char* failing_uri,
+                            const GError* error) {
     note_load_failed(state.loads);
     if (g_strcmp0(failing_uri, REFUSED_NAVIGATION_URI) == 0) return TRUE;
     // A reported failure is the handler's to answer: WebKit's error page, loading meanwhile,
     // would swallow the navigation the handler makes.
-    return is_network_failure(error) && report_load_failed(state, failing_uri);
+    return is_network_failure(error) && report_load_failed(w, state, failing_uri);
 }
 
-void handle_refused_in_web_process(WindowState& state, const char* uri) {
+void handle_refused_in_web_process(WebViewState& state, const char* uri) {
     if (!state.navigation_handler) return;
     if (taken_by_other_line(state.hand_off, uri, PolicyLine::WebProcess)) return;
     state.hand_off = PendingHandOff{uri, PolicyLine::WebProcess};
     (void)engine_address_allowed(uri, state.navigation_handler);
 }
 
-gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision,
+gboolean handle_decide_policy(WebViewState& state, WebKitPolicyDecision* decision,
                               WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -160,15 +161,15 @@ gboolean handle_decide_policy(WindowState& state, WebKitPolicyDecision* decision
     return FALSE;
 }
 
-void handle_resource_load_started(WindowState& state, WebKitWebResource* resource,
-                                  WebKitURIRequest* request) {
-    if (resource != webkit_web_view_get_main_resource(state.web_view)) return;
+void handle_resource_load_started(const NativeWindow& w, WebViewState& state,
+                                  WebKitWebResource* resource, WebKitURIRequest* request) {
+    if (resource != webkit_web_view_get_main_resource(w.web_view)) return;
     const char* uri = webkit_uri_request_get_uri(request);
     state.top_frame = TopFrameDecision{uri, ui_line_allows(state, uri)};
-    if (!state.top_frame.allowed) webkit_web_view_stop_loading(state.web_view);
+    if (!state.top_frame.allowed) webkit_web_view_stop_loading(w.web_view);
 }
 
-void handle_window_open(const WindowState& state, WebKitNavigationAction* action) {
+void handle_window_open(const WebViewState& state, WebKitNavigationAction* action) {
     // A link click that reaches here was not one for the default handler.
     if (webkit_navigation_action_get_navigation_type(action) ==
         WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {

@@ -1,19 +1,14 @@
 #include "window_geometry_gtk.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "app_shared.h"
-#include "menu_bar_gtk.h"
+#include "window_queries_gtk.h"
 
 namespace {
 
-int scale_of(const WindowState& w) {
-    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window)));
-}
-
-void deliver(WindowState& state, WindowNotice notice) {
-    if (auto shared = state.runtime->app.lock()) deliver_window_notice(AppRef{shared}, notice);
+void deliver(NativeWindow& w, WindowNotice notice) {
+    if (auto shared = w.app.lock()) deliver_window_notice(AppRef{shared}, notice);
 }
 
 // A move or resize comes as a burst of configure events (a window manager that maximizes
@@ -23,70 +18,37 @@ void deliver(WindowState& state, WindowNotice notice) {
 constexpr guint SETTLE_MS = 100;
 
 gboolean report_settled_geometry(gpointer data) {
-    auto& state = *static_cast<WindowState*>(data);
-    state.pending_report = 0;
-    PhysicalSize inner = inner_size_of(state);
-    PhysicalPosition outer = frame_position_of(state);
-    state.known_outer = outer;
-    if (state.reported_outer != outer) {
-        state.reported_outer = outer;
-        deliver(state, WindowNotice{WindowNoticeKind::Moved, state.label, outer, {}});
+    auto& w = *static_cast<NativeWindow*>(data);
+    w.pending_report = 0;
+    PhysicalSize inner = inner_size_of(w.window);
+    PhysicalPosition outer = frame_position_of(w.window);
+    w.known_outer = outer;
+    if (w.reported_outer != outer) {
+        w.reported_outer = outer;
+        deliver(w, WindowNotice{WindowNoticeKind::Moved, w.label, outer, {}});
     }
-    if (state.reported_inner != inner) {
-        state.reported_inner = inner;
-        deliver(state, WindowNotice{WindowNoticeKind::Resized, state.label, {}, inner});
+    if (w.reported_inner != inner) {
+        w.reported_inner = inner;
+        deliver(w, WindowNotice{WindowNoticeKind::Resized, w.label, {}, inner});
     }
     return G_SOURCE_REMOVE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-    auto& state = *static_cast<WindowState*>(data);
-    if (state.pending_report) g_source_remove(state.pending_report);
-    state.pending_report = g_timeout_add(SETTLE_MS, report_settled_geometry, data);
-    return FALSE;
-}
-
-// The user closes the window: report it, then let GTK destroy it.
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    report_window(*static_cast<WindowState*>(data), WindowNoticeKind::CloseRequested);
-    return FALSE;
-}
-
-// Only this file's handlers: the registry's own destroy handler shares the data pointer, and
-// runs after this one (connect_window_signals) because it frees the state.
-void on_destroy(GtkWidget* widget, gpointer data) {
-    auto& state = *static_cast<WindowState*>(data);
-    if (state.pending_report) g_source_remove(std::exchange(state.pending_report, 0));
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_configure), data);
-    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_delete), data);
-}
-
 }  // namespace
 
-PhysicalSize inner_size_of(const WindowState& w) {
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
-    height -= menu_bar_height(w.window);  // the inner size is the web view's
-    int scale = scale_of(w);
-    return {std::uint32_t(std::max(0, width) * scale), std::uint32_t(std::max(0, height) * scale)};
+void handle_configure(NativeWindow& w) {
+    if (w.pending_report) g_source_remove(w.pending_report);
+    w.pending_report = g_timeout_add(SETTLE_MS, report_settled_geometry, &w);
 }
 
-PhysicalPosition frame_position_of(const WindowState& w) {
-    GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window))) {
-        gdk_window_get_frame_extents(gdk, &frame);
-    }
-    int scale = scale_of(w);
-    return {frame.x * scale, frame.y * scale};
+void handle_delete(NativeWindow& w) {
+    report_window(w, WindowNoticeKind::CloseRequested);
 }
 
-void connect_placement_signals(WindowState& state) {
-    gpointer data = &state;
-    g_signal_connect(state.window, "configure-event", G_CALLBACK(on_configure), data);
-    g_signal_connect(state.window, "delete-event", G_CALLBACK(on_delete), data);
-    g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroy), data);
+void handle_window_destroyed(NativeWindow& w) {
+    if (w.pending_report) g_source_remove(std::exchange(w.pending_report, 0));
 }
 
-void report_window(WindowState& state, WindowNoticeKind kind) {
-    deliver(state, WindowNotice{kind, state.label, {}, {}});
+void report_window(NativeWindow& w, WindowNoticeKind kind) {
+    deliver(w, WindowNotice{kind, w.label, {}, {}});
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gobject_ptr.h"
-#include "menu_bar_gtk.h"
+#include "window_content_gtk.h"
 
 namespace {
 
@@ -92,7 +92,10 @@ NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions
     place_web_view(window, web_view);
     gtk_widget_show(GTK_WIDGET(web_view));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));
-    return NativeWindow{window, web_view};
+    NativeWindow native;
+    native.window = window;
+    native.web_view = web_view;
+    return native;
 }
 
 void present_native_window(const NativeWindow& native, const WindowOptions& options) {

@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "app.h"
+#include "native_window_gtk.h"
 #include "window_icon.h"
-
-struct NativeWindow {
-    GtkWindow* window = nullptr;
-    WebKitWebView* web_view = nullptr;
-};
 
 // Event-loop thread. Creates the window with the options' look and the scripts injected at
 // document start in the top frame of every page and link preconnects off; loads nothing and
-// shows nothing yet. GTK owns
-// the window from here until it is destroyed.
+// shows nothing yet. GTK owns the window from here until it is destroyed. Of the result only the
+// window and the web view are set.
 NativeWindow create_native_window(WebKitWebContext* context, const WindowOptions& options,
                                   const std::vector<std::string>& scripts,
                                   const std::optional<WindowIcon>& icon);

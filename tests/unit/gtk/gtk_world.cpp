@@ -99,10 +99,10 @@ void build_world(GtkWorld& world) {
     auto context = build_app_context(embedded_page_table());
     if (!context) return void(world.setup_failure = context.error().message);
     AppBuilder builder;
-    set_page_load_handler(builder, [&world](const Webview& view, const PageLoadNotice& notice) {
+    set_page_load_handler(builder, [&world](const WindowRef& view, const PageLoadNotice& notice) {
         world.loads.push_back({view.label, notice.url, notice.phase});
     });
-    set_load_failed_handler(builder, [&world](const Webview& view, const LoadFailedNotice& n) {
+    set_load_failed_handler(builder, [&world](const WindowRef& view, const LoadFailedNotice& n) {
         world.failed_loads.emplace_back(view.label, n.url);
         if (world.on_failed_load) world.on_failed_load(view, n);
     });

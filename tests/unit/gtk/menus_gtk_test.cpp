@@ -4,12 +4,12 @@
 
 #include "app_shared.h"
 #include "command_channel_gtk.h"
-#include "gtk_runtime.h"
 #include "gtk_world.h"
 #include "menu_bar_gtk.h"
 #include "menu_commands.h"
 #include "menu_model.h"
 #include "page_holdings.h"
+#include "window_lookup_gtk.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ struct MenusGtk : ::testing::Test {
         close_test_window(window);
     }
     AppRef app() { return gtk_world().app; }
-    WindowState& state() {
-        return *static_cast<GtkRuntime&>(*app().shared->runtime).find_on_loop(label);
-    }
+    NativeWindow& state() { return *open_window(app(), label); }
     std::uint64_t node(MenuKind kind, std::string id, std::string accelerator = "") {
         MenuNode made;
         made.kind = kind;
@@ -146,8 +144,7 @@ TEST_F(MenusGtk, TheAppMenuIsTheMenuOfEveryWindowWithoutOneNowAndLater) {
     menu_store(app()).native.changed();
     ASSERT_TRUE(pump_until([&] { return bar() != nullptr; }));
     auto later = open_test_window("later", gtk_world().http->url("/plain"));
-    auto* later_window =
-        static_cast<GtkRuntime&>(*app().shared->runtime).find_on_loop("later")->window;
+    auto* later_window = open_window(app(), "later")->window;
     EXPECT_TRUE(g_object_get_data(G_OBJECT(later_window), "corvel-menu-bar"));
     drop_page_menus(app(), label);  // the owner's page went: the menu leaves every window
     EXPECT_TRUE(pump_until(

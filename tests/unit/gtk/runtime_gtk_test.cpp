@@ -52,7 +52,7 @@ TEST_F(GtkRuntimeTest, LocalPageRunsOnlyItsOwnScriptAndStyle) {
 TEST_F(GtkRuntimeTest, FailedLoadSendsOneFailedNoticeAndNoFinishedOne) {
     auto down = "http://127.0.0.1:" + std::to_string(refused_port()) + "/down";
     auto window = open_test_window("failing", http("/plain"));
-    gtk_world().on_failed_load = [&](const Webview& view, const LoadFailedNotice&) {
+    gtk_world().on_failed_load = [&](const WindowRef& view, const LoadFailedNotice&) {
         (void)navigate_window(WindowRef{view.app, view.label}, *parse_url(http("/inner")));
     };
     ASSERT_TRUE(navigate_window(window, *parse_url(down)));

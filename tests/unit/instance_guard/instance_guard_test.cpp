@@ -83,18 +83,18 @@ FakeApp app_with_identifier(std::string identifier) {
     return fake;
 }
 
-TEST_F(InstanceGuard, PluginEndsASecondLaunchWithStatusZeroDuringSetup) {
-    auto first = app_with_identifier("t.plugin");
+TEST_F(InstanceGuard, FacilityEndsASecondLaunchWithStatusZeroDuringSetup) {
+    auto first = app_with_identifier("t.facility");
     int calls = 0;
-    auto plugin = instance_guard_plugin([&](auto...) { ++calls; });
-    ASSERT_TRUE(plugin.setup(first.app));
-    EXPECT_TRUE(fs::is_socket(root / "t.plugin" / "t.plugin-siw.sock"));
+    auto facility = instance_guard_facility([&](auto...) { ++calls; });
+    ASSERT_TRUE(facility.setup(first.app));
+    EXPECT_TRUE(fs::is_socket(root / "t.facility" / "t.facility-siw.sock"));
 
-    auto second = app_with_identifier("t.plugin");
-    auto second_plugin = instance_guard_plugin([](auto...) {});
+    auto second = app_with_identifier("t.facility");
+    auto second_facility = instance_guard_facility([](auto...) {});
     EXPECT_EXIT(
         {
-            (void)second_plugin.setup(second.app);
+            (void)second_facility.setup(second.app);
             std::_Exit(7);  // reached only when the setup returns
         },
         testing::ExitedWithCode(0), "");

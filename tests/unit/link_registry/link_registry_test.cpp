@@ -90,7 +90,7 @@ TEST_F(LinkRegistryFixture, NotSetUpFailsRegistration) {
     EXPECT_TRUE(payloads.empty());
 }
 
-struct LinkPlugin : LinkRegistryFixture {
+struct LinkFacility : LinkRegistryFixture {
     void with_settings(std::optional<nlohmann::json> deep_link) {
         auto context = std::make_shared<AppContext>();
         context->config.identifier = OWNER.identifier;
@@ -100,29 +100,29 @@ struct LinkPlugin : LinkRegistryFixture {
     }
 };
 
-TEST_F(LinkPlugin, SetupReadsTheSchemesAndTakesUpTheLaunchsLink) {
+TEST_F(LinkFacility, SetupReadsTheSchemesAndTakesUpTheLaunchsLink) {
     with_settings(nlohmann::json::parse(R"({"desktop":{"schemes":["vizuvoziv"]}})"));
-    auto plugin = link_registry_plugin({"/opt/corvel", "vizuvoziv://chat/7"});
-    ASSERT_TRUE(plugin.setup(fake.app));
+    auto facility = link_registry_facility({"/opt/corvel", "vizuvoziv://chat/7"});
+    ASSERT_TRUE(facility.setup(fake.app));
     EXPECT_EQ(configured_schemes(fake.app), std::vector<std::string>{"vizuvoziv"});
     EXPECT_EQ(current_link(fake.app), "vizuvoziv://chat/7");
     EXPECT_EQ(payloads, std::vector<std::string>{R"(["vizuvoziv://chat/7"])"});
 }
 
-TEST_F(LinkPlugin, MissingSettingsLeaveTheFacilityIdle) {
+TEST_F(LinkFacility, MissingSettingsLeaveTheFacilityIdle) {
     with_settings(std::nullopt);
-    auto plugin = link_registry_plugin({"/opt/corvel", "vizuvoziv://chat/7"});
-    ASSERT_TRUE(plugin.setup(fake.app));
+    auto facility = link_registry_facility({"/opt/corvel", "vizuvoziv://chat/7"});
+    ASSERT_TRUE(facility.setup(fake.app));
     EXPECT_TRUE(configured_schemes(fake.app).empty());
     EXPECT_EQ(current_link(fake.app), std::nullopt);
 }
 
-TEST_F(LinkPlugin, MalformedSettingsFailTheSetup) {
+TEST_F(LinkFacility, MalformedSettingsFailTheSetup) {
     for (auto text : {R"([])", R"({"desktop":[]})", R"({"desktop":{}})",
                       R"({"desktop":{"schemes":"vizuvoziv"}})", R"({"desktop":{"schemes":[1]}})"}) {
         with_settings(nlohmann::json::parse(text));
-        auto plugin = link_registry_plugin({"/opt/corvel"});
-        EXPECT_FALSE(plugin.setup(fake.app)) << text;
+        auto facility = link_registry_facility({"/opt/corvel"});
+        EXPECT_FALSE(facility.setup(fake.app)) << text;
     }
 }
 

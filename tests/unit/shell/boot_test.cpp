@@ -24,7 +24,7 @@ struct BootFixture : ::testing::Test {
     }
 
     void load(std::string_view label, std::string url, LoadPhase phase) {
-        handle_page_load(Webview{fake.app, std::string(label)}, {std::move(url), phase});
+        handle_page_load(WindowRef{fake.app, std::string(label)}, {std::move(url), phase});
     }
 
     // The operations after set-up, as "<ms> <what>".

@@ -25,7 +25,7 @@ struct FailedLoadFixture : ::testing::Test {
     }
 
     std::vector<std::string> fail(std::string label, std::string url) {
-        handle_failed_load(Webview{fake.app, std::move(label)}, {std::move(url)});
+        handle_failed_load(WindowRef{fake.app, std::move(label)}, {std::move(url)});
         std::vector<std::string> out;
         for (auto& op : fake.runtime->ops_snapshot()) out.push_back(op.what);
         return out;

@@ -15,4 +15,4 @@ inline constexpr std::string_view PLACEMENT_DENYLIST[] = {"splashscreen"};
 
 PlacementSettings placement_settings();
 
-void add_shell_plugins(AppBuilder& builder, const std::vector<std::string>& args);
+void add_shell_facilities(AppBuilder& builder, const std::vector<std::string>& args);

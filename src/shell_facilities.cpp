@@ -1,4 +1,4 @@
-#include "shell_plugins.h"
+#include "shell_facilities.h"
 
 #include "deep_links.h"
 #include "instance_guard.h"
@@ -6,11 +6,11 @@
 #include "placement_store.h"
 #include "update_task.h"
 
-void add_shell_plugins(AppBuilder& builder, const std::vector<std::string>& args) {
-    add_plugin(builder, instance_guard_plugin(handle_second_instance));
-    add_plugin(builder, updater_plugin(args));
-    add_plugin(builder, link_registry_plugin(args));
-    add_plugin(builder, placement_store_plugin(placement_settings()));
+void add_shell_facilities(AppBuilder& builder, const std::vector<std::string>& args) {
+    add_facility(builder, instance_guard_facility(handle_second_instance));
+    add_facility(builder, updater_facility(args));
+    add_facility(builder, link_registry_facility(args));
+    add_facility(builder, placement_store_facility(placement_settings()));
 }
 
 // Only "main" takes part: its size, position and maximized state; the splash is never kept.
