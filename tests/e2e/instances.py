@@ -126,7 +126,9 @@ def many_second_launches(world, count=50):
     last = routed[-1]
     check(world.log.wait_for(lambda r: r.route == "/report" and
                              r.query.get("page", "").endswith(last), 10),
-          f"main does not show the last routed link {last}")
+          f"main does not show the last routed link {last}; the server was asked for "
+          f"{[r.path for r in world.log.all() if r.path.startswith('/chat/')][-5:]}, the pages "
+          f"reported {[r.query.get('page') for r in world.log.all() if r.route == '/report'][-5:]}")
     check(first.poll() is None, "the first instance ended")
     check([w.size for w in world.mapped()] == [MAIN_SIZE],
           f"windows after the launches: {[w.size for w in world.mapped()]}")

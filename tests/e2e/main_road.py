@@ -247,6 +247,9 @@ def offline_every_round(world):
     check(shows_remote_app(world, main), "main does not show the application after its return")
 
 
+PLAIN_LINK = "https://evil.test/plain"
+
+
 def foreign_address(action, url):
     """A case where the remote page tries to open a foreign site: action(world, main) makes
     it try once; the address must reach the stand-in browser once and main stay."""
@@ -260,9 +263,13 @@ def foreign_address(action, url):
         action(world, main)
         acted_at = time.monotonic()
         xdisplay.wait_for(lambda: world.opened_in_browser(), 20)
-        time.sleep(1.5)
+        # The plain link is handed on after anything the attempt caused: once the browser has
+        # it, a second opening of the attempt's address would be there too.
+        click_at(300)(world, main)
+        xdisplay.wait_for(lambda: PLAIN_LINK in world.opened_in_browser(), 20)
         opened = world.opened_in_browser()
-        check(opened == [url], f"the browser was asked to open {opened}, not [{url}] once")
+        check(opened == [url, PLAIN_LINK],
+              f"the browser was asked to open {opened}, not [{url}] once, then the plain link")
         alive = world.log.wait_for(lambda r: is_report("alive")(r) and r.at > acted_at + 1, 20)
         check(alive, "the remote page in main stopped running after the attempt")
         check([w.size for w in world.mapped()] == [MAIN_SIZE],

@@ -13,6 +13,7 @@ import json
 import os
 import re
 import subprocess
+import threading
 
 import harness
 import pages
@@ -171,9 +172,19 @@ def popup_at_position(world):
 
 def remote_and_splash_refused(world):
     """Every menu and tray command and the developer-tools toggle are refused to the remote
-    application in main and to the local splash; none runs, and no menu, bar or icon shows."""
+    application in main and to the local splash; none runs, and no menu, bar or icon shows.
+    The remote page is held until the splash has reported, so that the boot cannot close the
+    splash first."""
+    reported = threading.Event()
+
+    def hold(request):
+        if request.route == "/report" and request.query.get("where") == "splash":
+            reported.set()
+        elif request.host == world.settings.app_host and request.path == "/":
+            reported.wait(60)
+
     world.serve(pages.routes_for(world.settings.app_host, {
-        "/": REMOTE_CALLS.format(report=pages.REPORT, commands=json.dumps(EVERY_COMMAND))}))
+        "/": REMOTE_CALLS.format(report=pages.REPORT, commands=json.dumps(EVERY_COMMAND))}), hold)
     world.launch()
     remote = wait_report(world, "remote")
     check(remote["calls"] == str(len(EVERY_COMMAND)) and remote.get("unrefused", "") == "",
